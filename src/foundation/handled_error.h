@@ -1,0 +1,53 @@
+#pragma once
+// The handled error: a failure carrying a signed 32-bit number and a description, the way the
+// host and the DM client report their errors. Every trap reads it through CurrentError().
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace plexudo {
+
+class HandledError : public std::exception {
+ public:
+  HandledError(int32_t number, std::wstring description);
+  int32_t number() const noexcept { return number_; }
+  const std::wstring& description() const noexcept { return description_; }
+  const char* what() const noexcept override { return narrow_.c_str(); }
+
+ private:
+  int32_t number_;
+  std::wstring description_;
+  std::string narrow_;
+};
+
+struct ErrorInfo {
+  int32_t number = 0;
+  std::wstring description;
+};
+
+// Numbers for the core's own failures.
+namespace error_number {
+inline constexpr int32_t kStandardLibrary = 5;     // a standard-library exception (bad_alloc, ...)
+inline constexpr int32_t kUnknown = 51;            // an exception of no known kind
+inline constexpr int32_t kTypeMismatch = 13;       // a text that is not a number, a value of the wrong kind
+inline constexpr int32_t kObjectMissing = 91;      // a DM or host object that is absent
+inline constexpr int32_t kSubscriptOutOfRange = 9; // an index beyond an array's last element
+inline constexpr int32_t kNotImplemented = 445;    // an operation this build does not offer yet
+}  // namespace error_number
+
+// The error being handled: inside a catch block, the current exception read as a handled error;
+// outside any handler, number 0 and an empty description.
+ErrorInfo CurrentError() noexcept;
+
+// Raises the handled error for an absent object, naming what was missing.
+[[noreturn]] void RaiseObjectMissing(const std::wstring& what);
+
+// Converts a text to a signed 32-bit integer the way the DM wrapper's conversions do: blanks
+// around the number are allowed; anything else raises a type mismatch.
+int32_t ToInt32(const std::wstring& text);
+
+// Wide/UTF-8 conversions for texts crossing into narrow APIs (exception texts, files).
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& text);
+
+}  // namespace plexudo

@@ -1,0 +1,69 @@
+#include "platform/form_model.h"
+
+#include "foundation/handled_error.h"
+
+namespace plexudo {
+
+FormModel::FormModel(std::wstring form_name) : form_name_(std::move(form_name)) {}
+
+Control& FormModel::control(const std::wstring& name) {
+  for (auto& c : controls_)
+    if (c.name == name) return c;
+  throw HandledError(error_number::kObjectMissing, L"Form " + form_name_ + L" has no control " + name);
+}
+
+const Control& FormModel::control(const std::wstring& name) const {
+  return const_cast<FormModel*>(this)->control(name);
+}
+
+bool FormModel::has_control(const std::wstring& name) const {
+  for (const auto& c : controls_)
+    if (c.name == name) return true;
+  return false;
+}
+
+Control& FormModel::AddControl(Control c) {
+  controls_.push_back(std::move(c));
+  return controls_.back();
+}
+
+void FormModel::TypeText(const std::wstring& control_name, const std::wstring& text) {
+  Control& c = control(control_name);
+  if (!c.enabled || !c.visible) return;
+  focus = control_name;
+  c.text = text;
+  OnTextChanged(control_name);
+}
+
+void FormModel::SelectEntry(const std::wstring& control_name, int index) {
+  Control& c = control(control_name);
+  if (!c.enabled || !c.visible) return;
+  if (index < -1 || index >= static_cast<int>(c.entries.size())) return;
+  focus = control_name;
+  c.selected_index = index;
+  c.text = index >= 0 ? c.entries[static_cast<size_t>(index)] : L"";
+  OnListClick(control_name);
+}
+
+void FormModel::Click(const std::wstring& control_name) {
+  Control& c = control(control_name);
+  if (!c.enabled || !c.visible) return;
+  if (c.kind == ControlKind::Button) focus = control_name;
+  OnClick(control_name);
+}
+
+void FormModel::PressEnter() {
+  if (has_control(focus) && control(focus).kind == ControlKind::Button) {
+    Click(focus);
+  } else if (!default_button.empty()) {
+    Click(default_button);
+  }
+}
+
+void FormModel::PressEscape() {
+  if (!cancel_button.empty()) Click(cancel_button);
+}
+
+void FormModel::CloseBox() { OnCloseBox(); }
+
+}  // namespace plexudo
