@@ -1,0 +1,153 @@
+#pragma once
+// The reference DM client: the DM client object model (src/dm/dm_client.h) implemented on a
+// DmStore. Its own forms (Quick Retrieve, profile form, version chooser, new-version form,
+// access form, look-up list) are FormModels shown on the Screen handed in, so the operator that
+// answers the plug-in's dialogs answers these too. Every object-model call is written to the
+// call journal, and the fault plan can make chosen calls fail. Form and control names, error
+// numbers and texts are listed in docs/reference-dm.md.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dm/dm_client.h"
+#include "platform/screen.h"
+#include "reference/dm/dm_store.h"
+
+namespace plexudo::reference {
+
+// One object-model call: "Application.LogIn", "Profile.Save", "QuickRetrieve.Show", ... with
+// its arguments as texts (passwords as "***"; an absent optional argument as "<none>").
+struct JournalEntry {
+  std::wstring operation;
+  std::vector<std::wstring> arguments;
+  bool failed = false;  // the call raised an injected fault or a stopped-client error
+};
+
+class CallJournal {
+ public:
+  void Record(JournalEntry entry) { entries_.push_back(std::move(entry)); }
+  const std::vector<JournalEntry>& entries() const { return entries_; }
+  bool empty() const { return entries_.empty(); }
+  void Clear() { entries_.clear(); }
+  // The calls of one operation, in order.
+  std::vector<JournalEntry> Calls(const std::wstring& operation) const;
+  int Count(const std::wstring& operation) const;
+  // Every operation name in order of the calls.
+  std::vector<std::wstring> Operations() const;
+
+ private:
+  std::vector<JournalEntry> entries_;
+};
+
+// Numbers and texts of the reference DM's own errors.
+namespace dm_error {
+inline constexpr int32_t kCannotCreate = 429;  // "ActiveX component can't create object"
+inline constexpr int32_t kStopped = -2147023174;  // "The RPC server is unavailable."
+inline constexpr int32_t kCollection = -2147220992;  // an item the collection lacks
+inline constexpr int32_t kNotLoggedIn = -2147220991;
+inline constexpr int32_t kLogInRefused = -2147220990;
+inline constexpr int32_t kUnknownLibrary = -2147220989;
+inline constexpr int32_t kSaveRefused = -2147220988;
+inline constexpr int32_t kVersionFailed = -2147220987;
+inline constexpr int32_t kReadOnly = -2147220986;
+inline constexpr int32_t kInvalidArgument = -2147220985;
+inline constexpr int32_t kNoSuchProperty = 438;  // "Object doesn't support this property or method"
+inline constexpr int32_t kSqlFailed = -2147220984;
+}  // namespace dm_error
+
+// Faults to inject. Calls are counted from the moment a fault is planned: nth 1 is the next
+// call of that operation. A planned fault fires once.
+class FaultPlan {
+ public:
+  // The nth call of `operation` raises HandledError(number, description) before doing anything.
+  // Creation operations are named "ClientFactory.CreateApplication", "...CreateSession",
+  // "...CreateQuickRetrieve", "...CreateSqlQuery".
+  void RaiseAt(const std::wstring& operation, int nth, int32_t number, std::wstring description);
+  // The nth call of an operation that answers an object answers none instead
+  // (e.g. "Application.CurrentLibrary", "Profile.CurrentVersion", "Library.GetProject").
+  void AnswerNoneAt(const std::wstring& operation, int nth);
+  // Every creation raises 429 "ActiveX component can't create object" (DM client not installed).
+  void RefuseCreation(bool refuse = true) { refuse_creation_ = refuse; }
+  // The DM client stops: every call on an object created before now raises kStopped
+  // "The RPC server is unavailable."; objects created afterwards work (a restarted client).
+  void StopClient();
+  // The next QuickRetrieve.Show answers `answer` without showing its form, and its
+  // ErrDescription then reads `description`.
+  void QuickRetrieveAnswer(int16_t answer, std::wstring description);
+  // Forgets every planned fault and restarts the client.
+  void Clear();
+
+  // ---- used by the client ----
+  struct Raise {
+    int32_t number;
+    std::wstring description;
+  };
+  // Counts the call; answers the fault to raise now, if any.
+  std::optional<Raise> OnCall(const std::wstring& operation, int64_t object_generation);
+  bool TakeAnswerNone(const std::wstring& operation);  // counted by OnCall
+  bool refuse_creation() const { return refuse_creation_; }
+  int64_t NextGeneration() { return ++generation_; }
+  std::optional<std::pair<int16_t, std::wstring>> TakeQuickRetrieveAnswer();
+
+ private:
+  struct Planned {
+    std::wstring operation;
+    int remaining;  // calls still to let through
+    bool answer_none;
+    Raise raise;
+  };
+  std::vector<Planned> planned_;
+  std::set<std::wstring> none_now_;
+  bool refuse_creation_ = false;
+  int64_t generation_ = 0;
+  int64_t stopped_before_ = 0;  // objects of a generation <= this fail
+  std::optional<std::pair<int16_t, std::wstring>> quick_retrieve_answer_;
+};
+
+class ReferenceDmClient : public dm::ClientFactory,
+                          public std::enable_shared_from_this<ReferenceDmClient> {
+ public:
+  ReferenceDmClient(std::shared_ptr<DmStore> store, std::shared_ptr<Screen> screen);
+
+  std::shared_ptr<dm::Application> CreateApplication() override;
+  std::shared_ptr<dm::Session> CreateSession() override;
+  std::shared_ptr<dm::QuickRetrieve> CreateQuickRetrieve() override;
+  std::shared_ptr<dm::SqlQuery> CreateSqlQuery() override;
+
+  CallJournal& journal() { return journal_; }
+  FaultPlan& faults() { return faults_; }
+  DmStore& store() { return *store_; }
+  const std::shared_ptr<DmStore>& shared_store() const { return store_; }
+  Screen& screen() { return *screen_; }
+  void set_screen(std::shared_ptr<Screen> screen) { screen_ = std::move(screen); }
+
+  // The security token of a user who is logged in through an Application object of this
+  // client (a reference-only call, not part of the object model): a fresh random text each
+  // time, accepted by the SQL object while that user stays logged in. Raises kNotLoggedIn
+  // when the user is not logged in.
+  std::wstring IssueSecurityToken(const std::wstring& user_id);
+
+  // ---- used by the client's objects ----
+  // Journals the call and raises the fault planned for it, if any.
+  void Enter(const std::wstring& operation, std::vector<std::wstring> arguments, int64_t generation);
+  bool AnswerNone(const std::wstring& operation) { return faults_.TakeAnswerNone(operation); }
+  int64_t NewGeneration() { return faults_.NextGeneration(); }
+  // Log-in bookkeeping shared by the Application objects, for the token check.
+  void NoteLogIn(const void* application, const std::wstring& user_id);
+  void NoteLogOut(const void* application);
+  std::optional<std::wstring> TokenUser(const std::wstring& token) const;
+
+ private:
+  std::shared_ptr<DmStore> store_;
+  std::shared_ptr<Screen> screen_;
+  CallJournal journal_;
+  FaultPlan faults_;
+  std::map<const void*, std::wstring> logged_in_;  // Application object -> user id
+  std::map<std::wstring, std::wstring> tokens_;    // token -> user id
+};
+
+}  // namespace plexudo::reference
