@@ -1,0 +1,139 @@
+#include "reference/host/reference_host.h"
+
+#include "foundation/handled_error.h"
+
+namespace plexudo::reference {
+
+void PrintTo(const LogLine& line, std::ostream* out) {
+  *out << '{' << '"' << ToUtf8(line.text) << '"' << ", ";
+  if (line.level) {
+    *out << *line.level;
+  } else {
+    *out << "no level";
+  }
+  *out << '}';
+}
+
+void RecordingLog::WriteLog(const std::wstring& text, int32_t level) { Write({text, level}); }
+
+void RecordingLog::WriteText(const std::wstring& text) { Write({text, std::nullopt}); }
+
+void RecordingLog::RaiseOnWrite(int32_t number, std::wstring description, int after_writes) {
+  raising_ = true;
+  writes_before_raise_ = after_writes < 0 ? 0 : after_writes;
+  raise_number_ = number;
+  raise_description_ = std::move(description);
+}
+
+void RecordingLog::Write(LogLine line) {
+  if (raising_) {
+    if (writes_before_raise_ == 0) throw HandledError(raise_number_, raise_description_);
+    --writes_before_raise_;
+  }
+  lines_.push_back(std::move(line));
+}
+
+std::wstring TableSettings::ReadSystemValue(const std::wstring& path, const std::wstring& text) {
+  questions_.emplace_back(path, text);
+  if (auto raise = raising_.find(path); raise != raising_.end())
+    throw HandledError(raise->second.first, raise->second.second);
+  if (auto hit = table_.find({path, text}); hit != table_.end()) return hit->second;
+  if (path == kPlaceholderPath) return ExpandTokens(text);
+  return L"";
+}
+
+std::wstring TableSettings::ExpandTokens(const std::wstring& text) const {
+  std::wstring out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const std::pair<const std::wstring, std::wstring>* best = nullptr;
+    for (const auto& entry : placeholders_) {
+      const std::wstring& token = entry.first;
+      if (token.empty() || text.compare(pos, token.size(), token) != 0) continue;
+      if (!best || token.size() > best->first.size()) best = &entry;
+    }
+    if (best) {
+      out += best->second;
+      pos += best->first.size();
+    } else {
+      out += text[pos++];
+    }
+  }
+  return out;
+}
+
+void TableSettings::Set(const std::wstring& path, const std::wstring& text, const std::wstring& answer) {
+  table_[{path, text}] = answer;
+}
+
+void TableSettings::SetPlaceholder(const std::wstring& token, const std::wstring& answer) {
+  placeholders_[token] = answer;
+}
+
+void TableSettings::SetJob(const std::wstring& name, const std::wstring& value) {
+  Set(L"System\\Job\\" + name, L"", value);
+}
+
+void TableSettings::RaiseFor(const std::wstring& path, int32_t number, const std::wstring& description) {
+  raising_[path] = {number, description};
+}
+
+PluginParameter ReferenceParameterHelper::MakeParameter(const std::wstring& identifier,
+                                                        const std::wstring& display_name, int32_t kind,
+                                                        const std::wstring& default_value,
+                                                        const std::wstring& description, bool flag) {
+  PluginParameter record;
+  record.identifier = identifier;
+  record.display_name = display_name;
+  record.value = default_value;
+  record.kind = kind;
+  record.description = description;
+  record.flag = flag;
+  return record;
+}
+
+PluginParameter ReferenceParameterHelper::MakeListParameter(const std::wstring& identifier,
+                                                            const std::wstring& display_name, int32_t kind,
+                                                            const std::wstring& default_value,
+                                                            const std::wstring& description,
+                                                            const std::vector<std::wstring>& choices, bool flag) {
+  PluginParameter record = MakeParameter(identifier, display_name, kind, default_value, description, flag);
+  record.choices = choices;
+  return record;
+}
+
+void ReferenceParameterHelper::AppendParameter(std::vector<PluginParameter>& parameters,
+                                               const PluginParameter& record) {
+  parameters.push_back(record);
+}
+
+int32_t ReferenceParameterHelper::ParameterCount(const std::vector<PluginParameter>& parameters) {
+  return static_cast<int32_t>(parameters.size());
+}
+
+UploadField ReferenceParameterHelper::MakeUploadField(const std::wstring& name, const std::wstring& value,
+                                                      bool first_switch, const std::vector<std::wstring>& type_list,
+                                                      const std::wstring& type_name, bool second_switch,
+                                                      bool third_switch, int32_t number_1, int32_t number_2,
+                                                      bool fourth_switch) {
+  UploadField record;
+  record.name = name;
+  record.value = value;
+  record.type_list = type_list;
+  record.type_name = type_name;
+  record.switches = (first_switch ? upload_switch::kFirst : 0) | (second_switch ? upload_switch::kSecond : 0) |
+                    (third_switch ? upload_switch::kThird : 0) | (fourth_switch ? upload_switch::kFourth : 0);
+  record.number_1 = number_1;
+  record.number_2 = number_2;
+  return record;
+}
+
+void ReferenceParameterHelper::AppendUploadField(std::vector<UploadField>& fields, const UploadField& record) {
+  fields.push_back(record);
+}
+
+int32_t ReferenceParameterHelper::UploadFieldCount(const std::vector<UploadField>& fields) {
+  return static_cast<int32_t>(fields.size());
+}
+
+}  // namespace plexudo::reference
