@@ -18,16 +18,20 @@ void RecordingLog::WriteLog(const std::wstring& text, int32_t level) { Write({te
 
 void RecordingLog::WriteText(const std::wstring& text) { Write({text, std::nullopt}); }
 
-void RecordingLog::RaiseOnWrite(int32_t number, std::wstring description, int after_writes) {
+void RecordingLog::RaiseOnWrite(int32_t number, std::wstring description, int after_writes, int times) {
   raising_ = true;
   writes_before_raise_ = after_writes < 0 ? 0 : after_writes;
+  raises_left_ = times < 0 ? 0 : times;
   raise_number_ = number;
   raise_description_ = std::move(description);
 }
 
 void RecordingLog::Write(LogLine line) {
   if (raising_) {
-    if (writes_before_raise_ == 0) throw HandledError(raise_number_, raise_description_);
+    if (writes_before_raise_ == 0) {
+      if (raises_left_ > 0 && --raises_left_ == 0) raising_ = false;
+      throw HandledError(raise_number_, raise_description_);
+    }
     --writes_before_raise_;
   }
   lines_.push_back(std::move(line));
@@ -36,6 +40,8 @@ void RecordingLog::Write(LogLine line) {
 std::wstring TableSettings::ReadSystemValue(const std::wstring& path, const std::wstring& text) {
   questions_.emplace_back(path, text);
   if (auto raise = raising_.find(path); raise != raising_.end())
+    throw HandledError(raise->second.first, raise->second.second);
+  if (auto raise = raising_text_.find({path, text}); raise != raising_text_.end())
     throw HandledError(raise->second.first, raise->second.second);
   if (auto hit = table_.find({path, text}); hit != table_.end()) return hit->second;
   if (path == kPlaceholderPath) return ExpandTokens(text);
@@ -76,6 +82,11 @@ void TableSettings::SetJob(const std::wstring& name, const std::wstring& value) 
 
 void TableSettings::RaiseFor(const std::wstring& path, int32_t number, const std::wstring& description) {
   raising_[path] = {number, description};
+}
+
+void TableSettings::RaiseForText(const std::wstring& path, const std::wstring& text, int32_t number,
+                                 const std::wstring& description) {
+  raising_text_[{path, text}] = {number, description};
 }
 
 PluginParameter ReferenceParameterHelper::MakeParameter(const std::wstring& identifier,

@@ -31,8 +31,9 @@ class RecordingLog : public PluginLog {
   const std::vector<LogLine>& lines() const { return lines_; }
   void Clear() { lines_.clear(); }
   // From the write that follows `after_writes` further successful writes on, every write raises
-  // HandledError(number, description) without recording its line, until StopRaising.
-  void RaiseOnWrite(int32_t number, std::wstring description, int after_writes = 0);
+  // HandledError(number, description) without recording its line, until StopRaising, or only
+  // `times` writes when times > 0.
+  void RaiseOnWrite(int32_t number, std::wstring description, int after_writes = 0, int times = 0);
   void StopRaising() { raising_ = false; }
 
  private:
@@ -40,6 +41,7 @@ class RecordingLog : public PluginLog {
   std::vector<LogLine> lines_;
   bool raising_ = false;
   int writes_before_raise_ = 0;
+  int raises_left_ = 0;  // 0: until StopRaising
   int32_t raise_number_ = 0;
   std::wstring raise_description_;
 };
@@ -65,7 +67,13 @@ class TableSettings : public SystemSettings {
   // Every read of `path` (whatever the text) raises HandledError(number, description), after
   // recording the question.
   void RaiseFor(const std::wstring& path, int32_t number, const std::wstring& description);
-  void StopRaising() { raising_.clear(); }
+  // Only the read of exactly (path, text) raises.
+  void RaiseForText(const std::wstring& path, const std::wstring& text, int32_t number,
+                    const std::wstring& description);
+  void StopRaising() {
+    raising_.clear();
+    raising_text_.clear();
+  }
 
   const std::vector<Question>& questions() const { return questions_; }
   void ClearQuestions() { questions_.clear(); }
@@ -77,6 +85,7 @@ class TableSettings : public SystemSettings {
   std::map<Question, std::wstring> table_;
   std::map<std::wstring, std::wstring> placeholders_;
   std::map<std::wstring, std::pair<int32_t, std::wstring>> raising_;
+  std::map<Question, std::pair<int32_t, std::wstring>> raising_text_;
   std::vector<Question> questions_;
 };
 
