@@ -1,0 +1,43 @@
+#include "adapters/import_class.h"
+
+#include "dm/edocs_class.h"
+#include "foundation/handled_error.h"
+#include "foundation/shared_code.h"
+#include "foundation/shared_objects.h"
+
+namespace plexudo {
+
+std::vector<PluginParameter> Import_Class::IImport_ImportParameters() { return import_parameters_; }
+
+int32_t Import_Class::IImport_EditCustomParameter(const std::wstring& /*parameter_id*/,
+                                                  std::vector<PluginParameter>& /*import_parameters*/,
+                                                  std::wstring& /*value_out*/) {
+  return 0;
+}
+
+int32_t Import_Class::IImport_ImportDocument(const std::wstring& import_folder,
+                                             std::vector<PluginParameter>& /*import_parameters*/,
+                                             std::wstring& returned_document_path) {
+  try {
+    if (!IsSessionConnected()) return 2;
+
+    LogMessage(L"Import folder path = " + import_folder, level::kProgress);
+    // The shared variables are the outputs themselves: only a successful fetch overwrites them,
+    // so after a cancel or a failure they still name the last document actually imported.
+    const int32_t result = SharedEDocs->OpenFile(import_folder, returned_document_path,
+                                                 SharedLastImportedRecordID, SharedLastImportedDocumentName);
+    if (!returned_document_path.empty()) {
+      LogMessage(L"Returned document path = " + returned_document_path, level::kProgress);
+    }
+    return result;
+  } catch (...) {
+    try {
+      LogError(L"Import_Class", L"IImport_ImportDocument", CurrentError().description);
+    } catch (...) {
+      // The host's log failed too; the failure result still reaches the host.
+    }
+    return -1;
+  }
+}
+
+}  // namespace plexudo

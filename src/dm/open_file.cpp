@@ -1,0 +1,100 @@
+// Document retrieval: the operator picks a document in the DM's Quick Retrieve form and one of
+// its versions in the DM's version form; the version's file is fetched and copied into the
+// caller's folder.
+#include <memory>
+#include <string>
+
+#include "dm/dm_client.h"
+#include "dm/edocs_class.h"
+#include "foundation/handled_error.h"
+#include "foundation/shared_code.h"
+#include "foundation/shared_objects.h"
+#include "platform/platform.h"
+
+namespace plexudo {
+namespace {
+
+// Option flags of the Quick Retrieve form for a document pick (the folder look-up uses others).
+constexpr int16_t kQuickRetrieveDocumentFlags = 1;
+// Arguments of the DM's version form.
+constexpr int16_t kChooseVersionMode = 0;
+constexpr wchar_t kChooseVersionCaption[] = L"Versions";
+
+std::shared_ptr<dm::QuickRetrieve> CreateQuickRetrieve() {
+  const auto& factory = CurrentPlatform().dm_client;
+  if (!factory) RaiseObjectMissing(L"DM client");
+  auto quick_retrieve = factory->CreateQuickRetrieve();
+  if (!quick_retrieve) RaiseObjectMissing(L"Quick Retrieve");
+  return quick_retrieve;
+}
+
+FileSystem& FileSystemObject() {
+  if (!SharedFileSystem) RaiseObjectMissing(L"SharedFileSystem");
+  return *SharedFileSystem;
+}
+
+}  // namespace
+
+int16_t EDocs_Class::OpenFile(const std::wstring& import_folder, std::wstring& file_name, std::wstring& record_id,
+                              std::wstring& document_name) {
+  try {
+    // Declared before the profile and version so that they are dropped first on every path.
+    std::shared_ptr<dm::QuickRetrieve> quick_retrieve;
+    int16_t result = 0;
+
+    LogMessage(L"Intialising Quick Retrieve form", level::kProgress);
+    quick_retrieve = CreateQuickRetrieve();
+
+    LogMessage(L"Displaying Quick Retrieve form", level::kProgress);
+    const int16_t answer = quick_retrieve->Show(kQuickRetrieveDocumentFlags);
+
+    if (answer == 1) {
+      if (quick_retrieve->SelectionCount() <= 0) {
+        LogMessage(L"User cancelled Quick Retrieve form", level::kProgress);
+        result = 0;
+      } else {
+        LogMessage(L"Selecting document profile", level::kProgress);
+        std::shared_ptr<dm::Profile> profile = quick_retrieve->SelectionItem(1);
+        if (!profile) RaiseObjectMissing(L"Quick Retrieve selection item");
+
+        LogMessage(L"Attempting to get document version.", level::kProgress);
+        std::shared_ptr<dm::Version> version = profile->ChooseVersion(kChooseVersionMode, kChooseVersionCaption);
+        if (!version) {
+          LogMessage(L"User cancelled version form", level::kProgress);
+          result = 0;
+        } else {
+          LogMessage(L"Attempting to download file from eDocs", level::kProgress);
+          version->Fetch(dm::ObjectRef{});
+          LogMessage(L"Download completed", level::kDetail);
+
+          const std::wstring version_path = version->FilePath();
+          FileSystem& file_system = FileSystemObject();
+          file_name = file_system.Join(import_folder, file_system.GetFileName(version_path));
+          file_system.CopyFile(version_path, file_name, true);
+
+          document_name = profile->DocumentName();
+          record_id = std::to_wstring(profile->DocumentNumber());
+
+          LogMessage(L"eDocs DM file imported to " + import_folder, level::kProgress);
+          result = 1;
+        }
+      }
+    } else if (answer == 0) {
+      LogMessage(L"Quick retrieve form cancelled", level::kProgress);
+      result = 0;
+    } else {
+      LogText(L"Quick retrieve open file error: " + quick_retrieve->ErrDescription());
+      result = -1;
+    }
+    return result;
+  } catch (...) {
+    try {
+      LogError(L"EDocs_Class", L"OpenFile", CurrentError().description);
+    } catch (...) {
+      // The host's log failed too; the failure result still reaches the caller.
+    }
+    return -1;
+  }
+}
+
+}  // namespace plexudo
