@@ -20,9 +20,13 @@ constexpr int16_t kQuickRetrieveDocumentFlags = 1;
 constexpr int16_t kChooseVersionMode = 0;
 constexpr wchar_t kChooseVersionCaption[] = L"Versions";
 
+// Error number 429 is what the DM client answers when it is not installed; an installation
+// without any DM client factory is the same condition.
+constexpr int32_t kCannotCreateObject = 429;
+
 std::shared_ptr<dm::QuickRetrieve> CreateQuickRetrieve() {
   const auto& factory = CurrentPlatform().dm_client;
-  if (!factory) RaiseObjectMissing(L"DM client");
+  if (!factory) throw HandledError(kCannotCreateObject, L"ActiveX component can't create object");
   auto quick_retrieve = factory->CreateQuickRetrieve();
   if (!quick_retrieve) RaiseObjectMissing(L"Quick Retrieve");
   return quick_retrieve;
