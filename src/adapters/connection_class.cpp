@@ -1,0 +1,206 @@
+#include "adapters/connection_class.h"
+
+#include "adapters/import_class.h"
+#include "adapters/output_class.h"
+#include "adapters/quorf_browse_class.h"
+#include "adapters/upload_class.h"
+#include "dm/edocs_class.h"
+#include "foundation/handled_error.h"
+#include "foundation/secret_text.h"
+#include "foundation/shared_code.h"
+#include "foundation/shared_objects.h"
+#include "platform/platform.h"
+
+namespace plexudo {
+namespace {
+
+constexpr wchar_t kSource[] = L"Connection_Class";
+
+// Construction skips a step that fails, silently, and goes on with the next.
+template <typename Body>
+void SkipOnFailure(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+struct ConnectionParameterRow {
+  const wchar_t* identifier;
+  const wchar_t* display_name;
+  int32_t kind;
+  const wchar_t* default_value;
+  const wchar_t* description;
+  bool flag;
+};
+
+constexpr ConnectionParameterRow kConnectionParameters[] = {
+    {L"username", L"User", parameter_kind::kText, L"<<(Operator Name)>>",
+     L"Enter the userid to access the eDocs DM Library", true},
+    {L"password", L"Password", parameter_kind::kPassword, L"", L"Enter the password to access the eDocs DM Library",
+     true},
+    {L"library", L"Library", parameter_kind::kText, L"", L"Enter the name of the eDocs DM Library", true},
+};
+
+const PluginParameter& RecordAt(const std::vector<PluginParameter>& parameters, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= parameters.size())
+    throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
+  return parameters[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
+Connection_Class::Connection_Class() {
+  SkipOnFailure([] {
+    SharedLastSavedDocumentNumber.clear();
+    SharedEDocsBuild = V_5X;
+  });
+  SkipOnFailure([] {
+    const auto& create = CurrentPlatform().create_file_system;
+    if (!create) RaiseObjectMissing(L"file system");
+    SharedFileSystem = create();
+  });
+  // Before the handlers: each builds its parameter list with the helper.
+  SkipOnFailure([] {
+    const auto& create = CurrentPlatform().create_parameter_helper;
+    if (!create) RaiseObjectMissing(L"parameter helper");
+    SharedParameterHelper = create();
+  });
+  SkipOnFailure([this] { import_handler_ = std::make_shared<Import_Class>(); });
+  SkipOnFailure([this] { output_handler_ = std::make_shared<Output_Class>(); });
+  SkipOnFailure([this] { quorf_handler_ = std::make_shared<QuorfBrowse_Class>(); });
+  SkipOnFailure([this] { upload_handler_ = std::make_shared<Upload_Class>(); });
+  for (const ConnectionParameterRow& row : kConnectionParameters) {
+    SkipOnFailure([this, &row] {
+      const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
+      if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
+      const PluginParameter record =
+          helper->MakeParameter(row.identifier, row.display_name, row.kind, row.default_value, row.description,
+                                row.flag);
+      helper->AppendParameter(connection_parameters_, record);
+    });
+  }
+}
+
+Connection_Class::~Connection_Class() {
+  // The shared objects belong to the component library: whichever connection object ends first
+  // releases them all. No disconnect: the end of SharedEDocs ends the log-in.
+  SkipOnFailure([] { SharedFileSystem.reset(); });
+  SkipOnFailure([] { SharedEDocs.reset(); });
+  SkipOnFailure([this] { output_handler_.reset(); });
+  SkipOnFailure([this] { import_handler_.reset(); });
+  SkipOnFailure([this] { quorf_handler_.reset(); });
+  SkipOnFailure([this] { upload_handler_.reset(); });
+  SkipOnFailure([] { SharedSystemSettings.reset(); });
+  SkipOnFailure([] { SharedPluginLog.reset(); });
+  SkipOnFailure([] { SharedParameterHelper.reset(); });
+}
+
+bool Connection_Class::IConnection_Initialise(const std::shared_ptr<SystemSettings>& system_settings,
+                                              const std::shared_ptr<PluginLog>& plugin_log) {
+  try {
+    SharedPluginLog = plugin_log;
+    SharedSystemSettings = system_settings;
+    return true;
+  } catch (...) {
+    SkipOnFailure([] { LogError(kSource, L"IConnection_Initialise", L""); });
+    return false;
+  }
+}
+
+std::vector<PluginParameter> Connection_Class::IConnection_ConnectionParameters() {
+  try {
+    return connection_parameters_;
+  } catch (...) {
+    return {};
+  }
+}
+
+bool Connection_Class::IConnection_Connect(std::vector<PluginParameter>& connection_parameters) {
+  try {
+    const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
+    if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
+    const int32_t count = helper->ParameterCount(connection_parameters);
+    std::wstring library_name;
+    std::wstring user_id;
+    SecretText password;
+    for (int32_t i = 0; i < count; ++i) {
+      const PluginParameter& record = RecordAt(connection_parameters, i);
+      if (record.identifier == L"library") {
+        library_name = record.value;
+      } else if (record.identifier == L"username") {
+        user_id = ReplaceSystemPlaceholders(record.value);
+      } else if (record.identifier == L"password") {
+        password.Set(record.value);
+      }
+    }
+
+    if (!SharedEDocs) {
+      LogMessage(L"Initialising eDocs handler", level::kProgress);
+      SharedEDocs = std::make_shared<EDocs_Class>();
+    }
+    // Held for the call: the login dialog may run the host's message loop.
+    const std::shared_ptr<EDocs_Class> edocs = SharedEDocs;
+    std::wstring error_text;
+    if (edocs->Connect(library_name, user_id, password.value(), error_text)) {
+      LogMessage(L"Connected to library " + library_name, level::kProgress);
+      return true;
+    }
+    const std::wstring failure = L"Connect to eDocs library failed. Error = " + error_text;
+    LogMessage(failure, level::kFailed);
+    LogText(failure);
+    return false;
+  } catch (...) {
+    SkipOnFailure([] { LogError(kSource, L"IConnection_Connect", CurrentError().description); });
+    return false;
+  }
+}
+
+void Connection_Class::IConnection_Disconnect(bool full_disconnect) {
+  try {
+    if (full_disconnect && IsSessionConnected()) {
+      LogMessage(L"Disconnecting", level::kProgress);
+      // SharedEDocs stays; only its DM objects and log-in record go.
+      SharedEDocs->Disconnect();
+    } else if (IsSessionConnected()) {
+      LogMessage(L"Keeping existing connection", level::kProgress);
+    } else {
+      LogMessage(L"Not currently connected", level::kProgress);
+    }
+  } catch (...) {
+  }
+}
+
+int32_t Connection_Class::IConnection_RecentDocumentProperty(int32_t property_id, std::wstring& value_out) {
+  try {
+    switch (property_id) {
+      case 0:
+      case 1:
+      case 3:
+      case 4:
+        value_out = SharedLastSavedDocumentNumber;
+        return 1;
+      case 2:
+        value_out = L"DocumentID";
+        return 1;
+      default:
+        value_out.clear();
+        return 0;
+    }
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t Connection_Class::IConnection_EditCustomParameter(const std::wstring& /*parameter_id*/,
+                                                          std::vector<PluginParameter>& /*connection_parameters*/,
+                                                          std::wstring& /*value_out*/) {
+  return 0;
+}
+
+std::shared_ptr<IOutput> Connection_Class::IConnection_OutputHandler() { return output_handler_; }
+std::shared_ptr<IImport> Connection_Class::IConnection_ImportHandler() { return import_handler_; }
+std::shared_ptr<IQuorf> Connection_Class::IConnection_QuorfHandler() { return quorf_handler_; }
+std::shared_ptr<IUpload> Connection_Class::IConnection_UploadHandler() { return upload_handler_; }
+
+}  // namespace plexudo
