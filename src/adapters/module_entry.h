@@ -1,0 +1,60 @@
+#pragma once
+// The plug-in's exported entry point. A host loads the component library and asks this one
+// C-linkage function for the module object, which installs the platform inside the library and
+// hands out its classes: Connection_Class as IConnection, and the public operations of the DM
+// wrapper run on SharedEDocs. Everything is executed by the library's own code, on its own
+// shared variables, so a host that carries a copy of the core never mixes the two.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/host_contract.h"
+#include "platform/platform.h"
+
+namespace plexudo {
+
+// Raised whenever a member below changes, so a host refuses a library built from other headers.
+inline constexpr int32_t kModuleInterfaceVersion = 1;
+inline constexpr char kModuleEntryName[] = "PlexudoModuleEntry";
+
+// The public operations of EDocs_Class, run on SharedEDocs inside the library. With
+// SharedEDocs absent they raise the missing-object error, so callers ask Present() first.
+class SharedEDocsOperations {
+ public:
+  virtual ~SharedEDocsOperations() = default;
+  virtual bool Present() = 0;
+  // Makes a new EDocs_Class the shared one, as IConnection_Connect does on first use.
+  virtual void Create() = 0;
+
+  virtual bool Connect(const std::wstring& library_name, const std::wstring& user_id,
+                       const std::wstring& user_password, std::wstring& error_message) = 0;
+  virtual void Disconnect() = 0;
+  virtual bool IsConnected() = 0;
+  virtual void ChangeCurrentLibrary(const std::wstring& new_library) = 0;
+  virtual std::wstring LastLibrary() = 0;
+  virtual std::wstring LastUserID() = 0;
+  virtual int16_t OpenFile(const std::wstring& import_folder, std::wstring& file_name, std::wstring& record_id,
+                           std::wstring& document_name) = 0;
+};
+
+class PlexudoModule {
+ public:
+  virtual ~PlexudoModule() = default;
+  virtual int32_t InterfaceVersion() = 0;
+  // Installs the platform into the library's own copy of the composition point.
+  virtual void InstallPlatform(Platform platform) = 0;
+  // A new Connection_Class; absent when it cannot be made.
+  virtual std::shared_ptr<IConnection> CreateConnection() = 0;
+  virtual SharedEDocsOperations& SharedEDocs() = 0;
+  // A text shared variable by name ("SharedLastSavedDocumentNumber", "SharedLastImportedRecordID",
+  // "SharedLastImportedDocumentName"); whether an object shared variable is set ("SharedEDocs",
+  // "SharedPluginLog", ... answer "present" or "absent"); "" for any other name.
+  virtual std::wstring SharedValue(const std::wstring& name) = 0;
+  // Empties every shared variable, as a fresh load of the library finds them.
+  virtual void ResetSharedState() = 0;
+};
+
+}  // namespace plexudo
+
+// The one exported symbol of the library.
+extern "C" __attribute__((visibility("default"))) plexudo::PlexudoModule* PlexudoModuleEntry();
