@@ -13,9 +13,20 @@ namespace {
 
 const wchar_t kPlaceholderPath[] = L"System\\Global\\ReplaceSystemPlaceholders";
 
+// libstdc++'s default matcher recurses once per character that "S.+" takes in, so a long text
+// would overflow the stack and take the host's process down; its breadth-first matcher gives the
+// same matches for these patterns (no back-references) in bounded stack.
+constexpr std::regex_constants::syntax_option_type kBoundedStack =
+#ifdef __GLIBCXX__
+    std::regex_constants::__polynomial;
+#else
+    std::regex_constants::syntax_option_type{};
+#endif
+
 // All non-overlapping matches, left to right. The pattern object lives only for this call.
 std::vector<std::wstring> AllMatches(const std::wstring& text, const wchar_t* pattern) {
-  const std::wregex expression(pattern, std::regex_constants::ECMAScript | std::regex_constants::icase);
+  const std::wregex expression(pattern,
+                               std::regex_constants::ECMAScript | std::regex_constants::icase | kBoundedStack);
   std::vector<std::wstring> matches;
   for (auto it = std::wsregex_iterator(text.begin(), text.end(), expression); it != std::wsregex_iterator(); ++it)
     matches.push_back(it->str());

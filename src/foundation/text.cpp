@@ -10,7 +10,8 @@ namespace {
 // locale (the plug-in lives inside the host's process).
 const std::ctype<wchar_t>& WideLetters() {
   static const std::locale locale = [] {
-    for (const char* name : {"C.UTF-8", "en_US.UTF-8", "C.utf8"}) {
+    // The last name is the one the Windows runtime knows.
+    for (const char* name : {"C.UTF-8", "en_US.UTF-8", "C.utf8", ".UTF-8"}) {
       try {
         return std::locale(name);
       } catch (...) {

@@ -98,6 +98,14 @@ TEST_F(PlaceholderTest, SystemPlaceholdersAskTheHostPerMatchAndReplaceEveryOccur
   }
 }
 
+TEST_F(PlaceholderTest, LongTextsAreMatchedWithoutExhaustingTheStack) {
+  const std::wstring filler(60000, L'x');
+  settings->Set(kPlaceholderPath, L"<<S1>>" + filler + L">>", L"long span");
+  EXPECT_EQ(ReplaceSystemPlaceholders(L"a <<S1>>" + filler + L">> b"), L"a long span b");
+  EXPECT_EQ(ReplaceFieldPlaceholders(filler + L"<<F1>>" + filler), filler + L"Field one" + filler);
+  EXPECT_EQ(settings->questions().size(), 2u);
+}
+
 TEST_F(PlaceholderTest, EmptyTextComesBackAtOnce) {
   SharedSystemSettings.reset();
   EXPECT_EQ(ReplaceSystemPlaceholders(L""), L"");
