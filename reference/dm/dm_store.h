@@ -120,6 +120,7 @@ class DmStore {
   std::optional<FormInfo> Form(const std::wstring& library, const std::wstring& form_name) const;
   void AddApplication(const std::wstring& library, const ApplicationInfo& application);
   std::optional<ApplicationInfo> Application(const std::wstring& library, const std::wstring& app_id) const;
+  std::vector<ApplicationInfo> Applications(const std::wstring& library) const;  // in order of creation
   // A value of the library's settings table; std::nullopt stores SQL NULL.
   void SetSetting(const std::wstring& library, const std::wstring& section, const std::wstring& name,
                   const std::optional<std::wstring>& value);
@@ -153,9 +154,10 @@ class DmStore {
   std::vector<TrusteeInfo> Trustees(int32_t number) const;
 
   // Versions: AddVersion reserves the next version and its file path (no file is written);
-  // the caller or the DM writes the file.
+  // the caller or the DM writes the file. The file is named "<number>_v<version>" plus
+  // "." and the extension when one is given.
   VersionInfo AddVersion(int32_t number, const std::wstring& author_id, const std::wstring& typist_id,
-                         const std::wstring& comment = L"");
+                         const std::wstring& comment = L"", const std::wstring& extension = L"");
   std::vector<VersionInfo> Versions(int32_t number) const;  // in order of creation
   std::optional<VersionInfo> Version(int32_t number, int32_t version_number) const;
   void SetLocked(int32_t number, int32_t version_number, bool locked);

@@ -33,6 +33,7 @@ class CallJournal {
   const std::vector<JournalEntry>& entries() const { return entries_; }
   bool empty() const { return entries_.empty(); }
   void Clear() { entries_.clear(); }
+  void MarkFailed(size_t index);
   // The calls of one operation, in order.
   std::vector<JournalEntry> Calls(const std::wstring& operation) const;
   int Count(const std::wstring& operation) const;
@@ -63,13 +64,18 @@ inline constexpr int32_t kSqlFailed = -2147220984;
 // call of that operation. A planned fault fires once.
 class FaultPlan {
  public:
+  struct Raise {
+    int32_t number = 0;
+    std::wstring description;
+  };
   // The nth call of `operation` raises HandledError(number, description) before doing anything.
   // Creation operations are named "ClientFactory.CreateApplication", "...CreateSession",
   // "...CreateQuickRetrieve", "...CreateSqlQuery".
   void RaiseAt(const std::wstring& operation, int nth, int32_t number, std::wstring description);
   // The nth call of an operation that answers an object answers none instead
-  // (e.g. "Application.CurrentLibrary", "Profile.CurrentVersion", "Library.GetProject").
-  void AnswerNoneAt(const std::wstring& operation, int nth);
+  // (e.g. "Application.CurrentLibrary", "Profile.CurrentVersion", "Library.GetProject"),
+  // with the object's ErrNumber and ErrDescription set to `error` when one is given.
+  void AnswerNoneAt(const std::wstring& operation, int nth, std::optional<Raise> error = std::nullopt);
   // Every creation raises 429 "ActiveX component can't create object" (DM client not installed).
   void RefuseCreation(bool refuse = true) { refuse_creation_ = refuse; }
   // The DM client stops: every call on an object created before now raises kStopped
@@ -82,13 +88,10 @@ class FaultPlan {
   void Clear();
 
   // ---- used by the client ----
-  struct Raise {
-    int32_t number;
-    std::wstring description;
-  };
   // Counts the call; answers the fault to raise now, if any.
   std::optional<Raise> OnCall(const std::wstring& operation, int64_t object_generation);
-  bool TakeAnswerNone(const std::wstring& operation);  // counted by OnCall
+  // After OnCall: whether this call answers none, and the error to record with it.
+  bool TakeAnswerNone(const std::wstring& operation, std::optional<Raise>* error);
   bool refuse_creation() const { return refuse_creation_; }
   int64_t NextGeneration() { return ++generation_; }
   std::optional<std::pair<int16_t, std::wstring>> TakeQuickRetrieveAnswer();
@@ -99,17 +102,43 @@ class FaultPlan {
     int remaining;  // calls still to let through
     bool answer_none;
     Raise raise;
+    bool has_error = false;  // answer_none: record raise as the object's error
   };
   std::vector<Planned> planned_;
-  std::set<std::wstring> none_now_;
+  std::map<std::wstring, std::optional<Raise>> none_now_;
   bool refuse_creation_ = false;
   int64_t generation_ = 0;
   int64_t stopped_before_ = 0;  // objects of a generation <= this fail
   std::optional<std::pair<int16_t, std::wstring>> quick_retrieve_answer_;
 };
 
-class ReferenceDmClient : public dm::ClientFactory,
-                          public std::enable_shared_from_this<ReferenceDmClient> {
+// What the client's objects share: the store, the screen, the journal, the fault plan and who is
+// logged in. Held by every object, so an object outlives the client that made it.
+struct ClientState {
+  std::shared_ptr<DmStore> store;
+  std::shared_ptr<Screen> screen;
+  CallJournal journal;
+  FaultPlan faults;
+  // Log-ins by Application object, in order of log-in; the last one is the client's current
+  // log-in, which the Quick Retrieve form searches.
+  struct LogIn {
+    const void* application;
+    std::wstring user_id;
+    std::wstring library;  // the current library
+  };
+  std::vector<LogIn> log_ins;
+  std::map<std::wstring, std::wstring> tokens;  // token -> user id
+  bool session_started = false;
+
+  // Journals the call, then raises the fault planned for it (or the stopped-client error).
+  void Enter(const std::wstring& operation, std::vector<std::wstring> arguments, int64_t generation);
+  void NoteLogIn(const void* application, const std::wstring& user_id, const std::wstring& library);
+  void NoteLogOut(const void* application);
+  const LogIn* CurrentLogIn() const;
+  bool IsLoggedIn(const std::wstring& user_id) const;
+};
+
+class ReferenceDmClient : public dm::ClientFactory {
  public:
   ReferenceDmClient(std::shared_ptr<DmStore> store, std::shared_ptr<Screen> screen);
 
@@ -118,36 +147,20 @@ class ReferenceDmClient : public dm::ClientFactory,
   std::shared_ptr<dm::QuickRetrieve> CreateQuickRetrieve() override;
   std::shared_ptr<dm::SqlQuery> CreateSqlQuery() override;
 
-  CallJournal& journal() { return journal_; }
-  FaultPlan& faults() { return faults_; }
-  DmStore& store() { return *store_; }
-  const std::shared_ptr<DmStore>& shared_store() const { return store_; }
-  Screen& screen() { return *screen_; }
-  void set_screen(std::shared_ptr<Screen> screen) { screen_ = std::move(screen); }
+  CallJournal& journal() { return state_->journal; }
+  FaultPlan& faults() { return state_->faults; }
+  DmStore& store() { return *state_->store; }
+  const std::shared_ptr<DmStore>& shared_store() const { return state_->store; }
+  void set_screen(std::shared_ptr<Screen> screen) { state_->screen = std::move(screen); }
 
-  // The security token of a user who is logged in through an Application object of this
-  // client (a reference-only call, not part of the object model): a fresh random text each
-  // time, accepted by the SQL object while that user stays logged in. Raises kNotLoggedIn
-  // when the user is not logged in.
+  // The security token for a user who is logged in through an Application object of this
+  // client (a reference-only call, not part of the object model and not journaled): a fresh
+  // random text each time, accepted by the SQL object while that user stays logged in.
+  // Raises HandledError(dm_error::kNotLoggedIn, ...) when the user is not logged in.
   std::wstring IssueSecurityToken(const std::wstring& user_id);
 
-  // ---- used by the client's objects ----
-  // Journals the call and raises the fault planned for it, if any.
-  void Enter(const std::wstring& operation, std::vector<std::wstring> arguments, int64_t generation);
-  bool AnswerNone(const std::wstring& operation) { return faults_.TakeAnswerNone(operation); }
-  int64_t NewGeneration() { return faults_.NextGeneration(); }
-  // Log-in bookkeeping shared by the Application objects, for the token check.
-  void NoteLogIn(const void* application, const std::wstring& user_id);
-  void NoteLogOut(const void* application);
-  std::optional<std::wstring> TokenUser(const std::wstring& token) const;
-
  private:
-  std::shared_ptr<DmStore> store_;
-  std::shared_ptr<Screen> screen_;
-  CallJournal journal_;
-  FaultPlan faults_;
-  std::map<const void*, std::wstring> logged_in_;  // Application object -> user id
-  std::map<std::wstring, std::wstring> tokens_;    // token -> user id
+  std::shared_ptr<ClientState> state_;
 };
 
 }  // namespace plexudo::reference
