@@ -74,9 +74,8 @@ Connection_Class::Connection_Class() {
     SkipOnFailure([this, &row] {
       const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
       if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
-      const PluginParameter record =
-          helper->MakeParameter(row.identifier, row.display_name, row.kind, row.default_value, row.description,
-                                row.flag);
+      const PluginParameter record = helper->MakeParameter(row.identifier, row.display_name, row.kind,
+                                                           row.default_value, row.description, row.flag);
       helper->AppendParameter(connection_parameters_, record);
     });
   }

@@ -80,7 +80,8 @@ int32_t Upload_Class::IUpload_GetCustomUploadFields(std::vector<UploadField>& /*
                                                     std::vector<UploadField>& /*custom_fields*/) {
   try {
     if (!IsSessionConnected()) return 2;
-    LogError(kSource, L"IUpload_GetCustomUploadFields", L"IUpload_GetCustomUploadFields is not available in this build");
+    LogError(kSource, L"IUpload_GetCustomUploadFields",
+             L"IUpload_GetCustomUploadFields is not available in this build");
   } catch (...) {
   }
   return -1;
@@ -100,7 +101,8 @@ int32_t Upload_Class::IUpload_BrowseStaticFieldValue(const std::wstring& /*field
 }
 
 // Not available in this build yet: answers failure. The upload asks no connection question.
-bool Upload_Class::IUpload_UploadDocument(const std::wstring& /*document_path*/, const std::wstring& /*index_file_path*/,
+bool Upload_Class::IUpload_UploadDocument(const std::wstring& /*document_path*/,
+                                          const std::wstring& /*index_file_path*/,
                                           std::vector<UploadField>& /*upload_fields*/,
                                           std::vector<PluginParameter>& /*upload_parameters*/,
                                           UploadStatus* /*upload_status*/) {

@@ -128,9 +128,8 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
                 L"] " + error.description;
             Quietly([&] { LogError(kSource, L"Connect", text); });
             error_message = text;
-            Quietly([&] {
-              LogMessage(L"Attempting to re-intialise Application and Session objects.", level::kProgress);
-            });
+            Quietly(
+                [&] { LogMessage(L"Attempting to re-intialise Application and Session objects.", level::kProgress); });
             Quietly([&] { CreateConnectionObjects(); });
             return true;
           }
@@ -224,8 +223,7 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
         return false;
       }
       if (!step([&] {
-            LogMessage(L"Login form returned UserId = " + login_form().control(L"txtUserName").text,
-                       level::kProgress);
+            LogMessage(L"Login form returned UserId = " + login_form().control(L"txtUserName").text, level::kProgress);
           }))
         return false;
       if (!step([&] { working_user_id = login_form().control(L"txtUserName").text; })) return false;

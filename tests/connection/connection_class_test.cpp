@@ -1,11 +1,12 @@
 // Connection_Class: construction, the connection parameters, connecting and disconnecting from
 // the host, the recent document property, and the end that releases the shared objects.
+#include "adapters/connection_class.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
-#include "adapters/connection_class.h"
 #include "adapters/import_class.h"
 #include "adapters/output_class.h"
 #include "adapters/quorf_browse_class.h"
@@ -31,9 +32,7 @@ class ConnectionClassTest : public ConnectionTest {
     SharedSystemSettings.reset();
   }
 
-  void Initialise(Connection_Class& connection) {
-    ASSERT_TRUE(connection.IConnection_Initialise(tb.settings, tb.log));
-  }
+  void Initialise(Connection_Class& connection) { ASSERT_TRUE(connection.IConnection_Initialise(tb.settings, tb.log)); }
 
   // The host's configured parameters: the published list with the values filled in.
   static std::vector<PluginParameter> Configured(Connection_Class& connection, const std::wstring& library,
@@ -207,17 +206,25 @@ TEST_F(ConnectionClassTest, ConnectReadsTheRecordsByExactIdentifierAndTheLastOne
     bool dialog = false;         // no user name and no password: the operator types "bob"
   };
   const std::vector<Case> cases = {
-      {L"the three records", {Record(L"library", L"LIB2"), Record(L"username", L"bob"), Record(L"password", kBobPassword)},
-       L"LIB2", L"bob"},
+      {L"the three records",
+       {Record(L"library", L"LIB2"), Record(L"username", L"bob"), Record(L"password", kBobPassword)},
+       L"LIB2",
+       L"bob"},
       {L"a later record wins",
        {Record(L"library", L"LIB1"), Record(L"username", L"alice"), Record(L"password", kBobPassword),
         Record(L"library", L"LIB2"), Record(L"username", L"bob")},
-       L"LIB2", L"bob"},
+       L"LIB2",
+       L"bob"},
       {L"no password record", {Record(L"library", L"LIB1"), Record(L"username", L"alice")}, L"LIB1", L"alice"},
       {L"identifiers in other letter case are ignored",
-       {Record(L"Library", L"LIB2"), Record(L"username", L"alice"), Record(L"PASSWORD", L"x")}, L"", L"alice"},
-      {L"no user name and no password: the dialog", {Record(L"library", L"LIB1"), Record(L"other", L"alice")},
-       L"LIB1", L"bob", true},
+       {Record(L"Library", L"LIB2"), Record(L"username", L"alice"), Record(L"PASSWORD", L"x")},
+       L"",
+       L"alice"},
+      {L"no user name and no password: the dialog",
+       {Record(L"library", L"LIB1"), Record(L"other", L"alice")},
+       L"LIB1",
+       L"bob",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.name));

@@ -43,24 +43,46 @@ class HandlersTest : public ConnectionTest {
 
 TEST_F(HandlersTest, OutputParametersAreTheSeventeenRecordsInOrder) {
   const std::vector<ExpectedParameter> expected = {
-      {L"app_id", L"APP_ID", 8, L"ACROBAT",
-       L"Enter the name of the eDocs application (e.g. Corvane) that displays TIF documents.", {}, true},
-      {L"profile_form", L"PROFILE_FORM", 8, L"DEF_PROF",
-       L"Enter the name of the eDocs Profile Form to use to save this document.", {}, true},
+      {L"app_id",
+       L"APP_ID",
+       8,
+       L"ACROBAT",
+       L"Enter the name of the eDocs application (e.g. Corvane) that displays TIF documents.",
+       {},
+       true},
+      {L"profile_form",
+       L"PROFILE_FORM",
+       8,
+       L"DEF_PROF",
+       L"Enter the name of the eDocs Profile Form to use to save this document.",
+       {},
+       true},
       {L"hide_profile", L"Hide Profile", 3, L"No",
        L"Choose Yes to hide the eDocs profile form when saving this document.", kYesNo, false},
       {L"prompt_for_location", L"Prompt For Location", 3, L"No",
        L"Choose Yes to desiplay the Select Location form when saving this document.", kYesNo, false},
-      {L"docname", L"DOCNAME", 1, L"",
-       L"Enter a default DOCNAME, or use any of %AUTHOR_ID% %BARCODE% %DATE% %FILENAME% %TIME%, or leave blank.", {},
+      {L"docname",
+       L"DOCNAME",
+       1,
+       L"",
+       L"Enter a default DOCNAME, or use any of %AUTHOR_ID% %BARCODE% %DATE% %FILENAME% %TIME%, or leave blank.",
+       {},
        false},
-      {L"author_id", L"AUTHOR_ID", 8, L"%AUTHOR_ID%",
+      {L"author_id",
+       L"AUTHOR_ID",
+       8,
+       L"%AUTHOR_ID%",
        L"Enter a valid AUHTOR_ID (e.g. ADMINISTRATOR), or use %AUTHOR_ID%, or use %IMPORT_DIRNAME%, or leave blank.",
-       {}, false},
+       {},
+       false},
       {L"type_id", L"TYPE_ID", 8, L"", L"Enter a valid document TYPE_ID (e.g. DEFAULT), or leave blank.", {}, false},
-      {L"typist_id", L"TYPIST_ID", 8, L"",
+      {L"typist_id",
+       L"TYPIST_ID",
+       8,
+       L"",
        L"Enter a valid TYPIST_ID (e.g. ADMINISTRATOR), or use %AUTHOR_ID%, or use %IMPORT_DIRNAME%, or leave blank.",
-       {}, false},
+       {},
+       false},
       {L"storage", L"STORAGE", 1, L"", L"Enter a valid STORAGE type (e.g. KEEP), or leave blank.", {}, false},
       {L"udf_name_1", L"UDF Name 1", 8, L"", L"Enter a valid User Defined Field name.", {}, false},
       {L"udf_value_1", L"UDF Value 1", 1, L"", L"Enter the User Defined Field value.", {}, false},
@@ -80,18 +102,31 @@ TEST_F(HandlersTest, OutputParametersAreTheSeventeenRecordsInOrder) {
 
 TEST_F(HandlersTest, QuorfParametersAreTheFourRecordsInOrder) {
   const std::vector<ExpectedParameter> expected = {
-      {L"browse_mode", L"Browse Mode", 3, L"Folders", L"Choose the browse mode (e.g. Folders to browse folders).",
-       {L"Column Values", L"Folders", L"Trustees"}, false},
-      {L"display_documents", L"Display Documents", 3, L"No",
-       L"Choose Yes to display documents in Folder browse mode.", kYesNo, false},
-      {L"profile_form_name", L"Profile Form Name", 8, L"DEF_PROF",
+      {L"browse_mode",
+       L"Browse Mode",
+       3,
+       L"Folders",
+       L"Choose the browse mode (e.g. Folders to browse folders).",
+       {L"Column Values", L"Folders", L"Trustees"},
+       false},
+      {L"display_documents", L"Display Documents", 3, L"No", L"Choose Yes to display documents in Folder browse mode.",
+       kYesNo, false},
+      {L"profile_form_name",
+       L"Profile Form Name",
+       8,
+       L"DEF_PROF",
        L"Choose the Profile Form to use when browsing Column Values (e.g. DEF_PROF), use the lookup button to display "
        L"avaliable Profile Forms.",
-       {}, false},
-      {L"column_name", L"Column Name", 8, L"AUTHOR_ID",
+       {},
+       false},
+      {L"column_name",
+       L"Column Name",
+       8,
+       L"AUTHOR_ID",
        L"Choose the Column to use when browsing Column Values (e.g. AUTHOR_ID), use the lookup button to display "
        L"available Column Names.",
-       {}, false},
+       {},
+       false},
   };
   const auto quorf = connection.IConnection_QuorfHandler();
   ExpectParameters(quorf->IQuorf_FieldBrowseParameters(), expected);
@@ -137,8 +172,8 @@ TEST_F(HandlersTest, UploadPublishesElevenBuiltinFieldsSevenTypesAndNoParameters
 
   std::vector<std::wstring> types = {L"left over"};
   EXPECT_EQ(upload->IUpload_GetUploadFieldTypes(types), 1);
-  EXPECT_EQ(types, (std::vector<std::wstring>{L"String", L"Boolean", L"Currency", L"Date", L"Decimal", L"Integer",
-                                              L"Text"}));
+  EXPECT_EQ(types,
+            (std::vector<std::wstring>{L"String", L"Boolean", L"Currency", L"Date", L"Decimal", L"Integer", L"Text"}));
   EXPECT_TRUE(upload->IUpload_UploadParameters().empty());
   std::vector<PluginParameter> parameters;
   std::wstring value = L"as it came";
@@ -162,13 +197,19 @@ TEST_F(HandlersTest, MembersNotAvailableYetAnswerFailureWithALine) {
   std::wstring text;
   const std::vector<Case> cases = {
       {L"Output_Class", L"IOutput_EditCustomParameter",
-       [&](Connection_Class& c) { return c.IConnection_OutputHandler()->IOutput_EditCustomParameter(L"app_id", parameters, text); },
+       [&](Connection_Class& c) {
+         return c.IConnection_OutputHandler()->IOutput_EditCustomParameter(L"app_id", parameters, text);
+       },
        true},
       {L"Output_Class", L"IOutput_OutputDocument",
-       [&](Connection_Class& c) { return c.IConnection_OutputHandler()->IOutput_OutputDocument(L"/tmp/a.pdf", parameters, L""); },
+       [&](Connection_Class& c) {
+         return c.IConnection_OutputHandler()->IOutput_OutputDocument(L"/tmp/a.pdf", parameters, L"");
+       },
        true},
       {L"Upload_Class", L"IUpload_GetCustomUploadFields",
-       [&](Connection_Class& c) { return c.IConnection_UploadHandler()->IUpload_GetCustomUploadFields(fields, parameters, custom); },
+       [&](Connection_Class& c) {
+         return c.IConnection_UploadHandler()->IUpload_GetCustomUploadFields(fields, parameters, custom);
+       },
        true},
       {L"Upload_Class", L"IUpload_BrowseStaticFieldValue",
        [&](Connection_Class& c) {
@@ -183,7 +224,9 @@ TEST_F(HandlersTest, MembersNotAvailableYetAnswerFailureWithALine) {
        },
        false},
       {L"QuorfBrowse_Class", L"IQuorf_BrowseField",
-       [&](Connection_Class& c) { return c.IConnection_QuorfHandler()->IQuorf_BrowseField(parameters, values, hidden); },
+       [&](Connection_Class& c) {
+         return c.IConnection_QuorfHandler()->IQuorf_BrowseField(parameters, values, hidden);
+       },
        true},
       {L"QuorfBrowse_Class", L"IQuorf_EditCustomParameter",
        [&](Connection_Class& c) {
@@ -194,9 +237,8 @@ TEST_F(HandlersTest, MembersNotAvailableYetAnswerFailureWithALine) {
   const int32_t failed_bool = 0;  // IUpload_UploadDocument answers false
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.member));
-    const LogLine line = Line(std::wstring(c.source) + L"." + c.member + L": " + c.member +
-                                  L" is not available in this build",
-                              1);
+    const LogLine line =
+        Line(std::wstring(c.source) + L"." + c.member + L": " + c.member + L" is not available in this build", 1);
     tb.log->Clear();
     const int32_t before = c.call(connection);
     if (c.asks_connection) {
@@ -213,9 +255,10 @@ TEST_F(HandlersTest, MembersNotAvailableYetAnswerFailureWithALine) {
     SCOPED_TRACE(ToUtf8(c.member));
     tb.log->Clear();
     EXPECT_EQ(c.call(connection), c.asks_connection ? -1 : failed_bool);
-    EXPECT_EQ(Lines(), (std::vector<LogLine>{Line(std::wstring(c.source) + L"." + c.member + L": " + c.member +
-                                                      L" is not available in this build",
-                                                  1)}));
+    EXPECT_EQ(
+        Lines(),
+        (std::vector<LogLine>{Line(
+            std::wstring(c.source) + L"." + c.member + L": " + c.member + L" is not available in this build", 1)}));
   }
 }
 

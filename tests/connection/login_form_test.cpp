@@ -1,9 +1,10 @@
 // Login_Form as a model: its controls and the events that end its modal show.
+#include "dialogs/login_form.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "dialogs/login_form.h"
 #include "foundation/handled_error.h"
 
 namespace plexudo::testing {
@@ -54,11 +55,21 @@ TEST(LoginFormTest, EventsThatEndTheModalShow) {
   };
   const std::vector<Case> cases = {
       {L"OK clicked", [](Login_Form& f) { f.Click(L"cmdOK"); }, -1},
-      {L"Enter in a text box", [](Login_Form& f) { f.TypeText(L"txtPassword", L"x"); f.PressEnter(); }, -1},
+      {L"Enter in a text box",
+       [](Login_Form& f) {
+         f.TypeText(L"txtPassword", L"x");
+         f.PressEnter();
+       },
+       -1},
       {L"Cancel clicked", [](Login_Form& f) { f.Click(L"cmdCancel"); }, 0},
       {L"Escape", [](Login_Form& f) { f.PressEscape(); }, 0},
       {L"close box", [](Login_Form& f) { f.CloseBox(); }, 0},
-      {L"OK then Cancel", [](Login_Form& f) { f.Click(L"cmdOK"); f.Click(L"cmdCancel"); }, 0},
+      {L"OK then Cancel",
+       [](Login_Form& f) {
+         f.Click(L"cmdOK");
+         f.Click(L"cmdCancel");
+       },
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.name));

@@ -32,8 +32,7 @@ TEST_F(SessionFaultsTest, ClientThatCannotBeCreatedEndsTheConnectWithTheInstalla
     const wchar_t* application_created;
   };
   const std::vector<Case> cases = {
-      {L"DM client refuses every creation", [](reference::Testbed& t) { t.dm->faults().RefuseCreation(); },
-       L"False"},
+      {L"DM client refuses every creation", [](reference::Testbed& t) { t.dm->faults().RefuseCreation(); }, L"False"},
       {L"no DM client installed at all",
        [](reference::Testbed&) {
          Platform platform = CurrentPlatform();
@@ -143,14 +142,23 @@ TEST_F(SessionFaultsTest, FailureWithAnOpenLogInGoesOnWithTheNextStep) {
   };
   const std::vector<Case> cases = {
       // The failed LogIn left its error on the object, so ErrNumber decides: a refusal.
-      {L"LogIn raises", L"Application.LogIn", 1001, L"LogIn broke", false, L"LogIn broke",
-       {Line(L"LogIn broke", 4)}},
+      {L"LogIn raises", L"Application.LogIn", 1001, L"LogIn broke", false, L"LogIn broke", {Line(L"LogIn broke", 4)}},
       // An unreadable error number counts as a refusal; ErrDescription tells the failure.
-      {L"ErrNumber raises", L"Application.ErrNumber", 1002, L"ErrNumber broke", false, L"ErrNumber broke",
+      {L"ErrNumber raises",
+       L"Application.ErrNumber",
+       1002,
+       L"ErrNumber broke",
+       false,
+       L"ErrNumber broke",
        {Line(L"ErrNumber broke", 4)}},
       // The log-in itself worked; it is recorded.
-      {L"StartSession raises", L"Session.StartSession", 1004, L"StartSession broke", true,
-       kTrapC + L"[1004] StartSession broke", {}},
+      {L"StartSession raises",
+       L"Session.StartSession",
+       1004,
+       L"StartSession broke",
+       true,
+       kTrapC + L"[1004] StartSession broke",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.name));
@@ -193,9 +201,9 @@ TEST_F(SessionFaultsTest, ClientThatStopsBetweenTwoConnectsFailsUntilDisconnectA
   EXPECT_EQ(error_message, kTrapC + stopped);
   const LogLine trapped = Line(L"EDocs_Class.Connect: " + kTrapC + stopped, 1);
   const LogLine recovering = Line(L"Attempting to re-intialise Application and Session objects.", 8);
-  EXPECT_EQ(Lines(), (std::vector<LogLine>{Line(L"Attempting login to library = LIB2 ,Userid = bob", 8), trapped,
-                                           recovering, trapped, recovering, trapped, recovering,
-                                           Line(kTrapC + stopped, 4)}));
+  EXPECT_EQ(Lines(),
+            (std::vector<LogLine>{Line(L"Attempting login to library = LIB2 ,Userid = bob", 8), trapped, recovering,
+                                  trapped, recovering, trapped, recovering, Line(kTrapC + stopped, 4)}));
   EXPECT_FALSE(edocs.IsConnected());
   ExpectRecordCleared(edocs);
   EXPECT_EQ(tb.dm->journal().Operations(),
