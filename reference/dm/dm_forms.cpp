@@ -317,9 +317,9 @@ LookupListForm::LookupListForm(Screen& screen, const std::wstring& column_name, 
 
 std::wstring LookupListForm::EntryText(const LookupRowSpec& row) {
   std::wstring text;
-  for (const auto& [name, value] : row) {
-    if (!text.empty()) text += L" - ";
-    text += value;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) text += L" - ";
+    text += row[i].second;
   }
   return text;
 }
