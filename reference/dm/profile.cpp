@@ -112,8 +112,10 @@ class ColumnCollectionImpl : public dm::ColumnCollection, ObjectBase {
       : ObjectBase(std::move(state), std::move(error)), profile_(std::move(profile)) {}
 
   int32_t Count() override {
-    return Call(L"ColumnCollection.Count", {}, Reset::Keep,
-                [&] { return static_cast<int32_t>(profile_->form.columns.size()); });
+    return Call(L"ColumnCollection.Count", {}, Reset::Keep, [&] {
+      if (AnswerNone(L"ColumnCollection.Count")) return int32_t{0};
+      return static_cast<int32_t>(profile_->form.columns.size());
+    });
   }
   std::shared_ptr<dm::Column> ItemByName(const std::wstring& name) override {
     return Call(L"ColumnCollection.ItemByName", {name}, Reset::Keep, [&]() -> std::shared_ptr<dm::Column> {
@@ -217,7 +219,10 @@ class TrusteeListImpl : public dm::TrusteeList, ObjectBase {
     });
   }
   int32_t Count() override {
-    return Call(L"TrusteeList.Count", {}, Reset::Keep, [&] { return static_cast<int32_t>(Current().size()); });
+    return Call(L"TrusteeList.Count", {}, Reset::Keep, [&] {
+      if (AnswerNone(L"TrusteeList.Count")) return int32_t{0};
+      return static_cast<int32_t>(Current().size());
+    });
   }
   std::shared_ptr<dm::TrusteeItem> Item(int32_t index) override {
     return Call(L"TrusteeList.Item", {std::to_wstring(index)}, Reset::Keep, [&]() -> std::shared_ptr<dm::TrusteeItem> {

@@ -48,8 +48,10 @@ class QuickRetrieveImpl : public dm::QuickRetrieve, ObjectBase {
     });
   }
   int32_t SelectionCount() override {
-    return Call(L"QuickRetrieve.SelectionCount", {}, Reset::Keep,
-                [&] { return static_cast<int32_t>(selection_.size()); });
+    return Call(L"QuickRetrieve.SelectionCount", {}, Reset::Keep, [&] {
+      if (AnswerNone(L"QuickRetrieve.SelectionCount")) return int32_t{0};
+      return static_cast<int32_t>(selection_.size());
+    });
   }
   std::shared_ptr<dm::Profile> SelectionItem(int32_t index) override {
     return Call(L"QuickRetrieve.SelectionItem", {std::to_wstring(index)}, Reset::Keep,

@@ -251,6 +251,7 @@ class LibraryImpl : public dm::Library, ObjectBase {
   int32_t FormCount() override {
     return Call(L"Library.FormCount", {}, Reset::Keep, [&] {
       RequireLogIn(*login_);
+      if (AnswerNone(L"Library.FormCount")) return int32_t{0};
       return static_cast<int32_t>(state_->store->Forms(name_).size());
     });
   }
@@ -367,6 +368,7 @@ class ApplicationImpl : public dm::Application, ObjectBase {
   int32_t LibraryCount() override {
     return Call(L"Application.LibraryCount", {}, Reset::Keep, [&] {
       RequireLogIn(*login_);
+      if (AnswerNone(L"Application.LibraryCount")) return int32_t{0};
       return static_cast<int32_t>(state_->store->LibraryNames().size());
     });
   }

@@ -74,7 +74,10 @@ class FaultPlan {
   void RaiseAt(const std::wstring& operation, int nth, int32_t number, std::wstring description);
   // The nth call of an operation that answers an object answers none instead
   // (e.g. "Application.CurrentLibrary", "Profile.CurrentVersion", "Library.GetProject"),
-  // with the object's ErrNumber and ErrDescription set to `error` when one is given.
+  // and a count ("Application.LibraryCount", "Library.FormCount", "ColumnCollection.Count",
+  // "TrusteeList.Count", "QuickRetrieve.SelectionCount", "SqlQuery.RowCount") answers 0 (an
+  // empty collection); the object's ErrNumber and ErrDescription are set to `error` when one
+  // is given.
   void AnswerNoneAt(const std::wstring& operation, int nth, std::optional<Raise> error = std::nullopt);
   // Every creation raises 429 "ActiveX component can't create object" (DM client not installed).
   void RefuseCreation(bool refuse = true) { refuse_creation_ = refuse; }

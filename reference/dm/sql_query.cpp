@@ -54,7 +54,10 @@ class SqlQueryImpl : public dm::SqlQuery, ObjectBase {
     return Call(L"SqlQuery.Execute", {statement}, Reset::Clear, [&] { return Run(statement); });
   }
   int32_t RowCount() override {
-    return Call(L"SqlQuery.RowCount", {}, Reset::Keep, [&] { return static_cast<int32_t>(rows_.size()); });
+    return Call(L"SqlQuery.RowCount", {}, Reset::Keep, [&] {
+      if (AnswerNone(L"SqlQuery.RowCount")) return int32_t{0};
+      return static_cast<int32_t>(rows_.size());
+    });
   }
   dm::Variant ColumnValue(int32_t index) override {
     return Call(L"SqlQuery.ColumnValue", {std::to_wstring(index)}, Reset::Keep, [&]() -> dm::Variant {

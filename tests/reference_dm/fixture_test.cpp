@@ -33,6 +33,7 @@ libraries:
           - name: CLIENT_ID
             lookup:
               - {CLIENT_ID: C1, CLIENT_NAME: Acme}
+              - {CLIENT_ID: , CLIENT_NAME: Nobody}
           - {name: PAGES, type: 4, read_only: true, default: "0", required: true}
       - {name: SEARCH, type: 2}
     applications:
@@ -72,7 +73,8 @@ libraries:
   EXPECT_TRUE(pages.required);
   EXPECT_EQ(pages.default_value, L"0");
   EXPECT_EQ(forms[0].columns[forms[0].columns.size() - 2].lookup,
-            (std::vector<LookupRowSpec>{{{L"CLIENT_ID", L"C1"}, {L"CLIENT_NAME", L"Acme"}}}));
+            (std::vector<LookupRowSpec>{{{L"CLIENT_ID", L"C1"}, {L"CLIENT_NAME", L"Acme"}},
+                                        {{L"CLIENT_ID", L""}, {L"CLIENT_NAME", L"Nobody"}}}));
   EXPECT_EQ(forms[1].type_code, 2);
   EXPECT_EQ(store->Application(L"MAIN", L"ACROBAT")->extension, L"pdf");
   const auto settings = store->Settings(L"MAIN");

@@ -133,6 +133,10 @@ TEST_F(JournalTest, AnObjectCanBeAnsweredAsNone) {
       {"project", L"Library.GetProject", [&] { return app->CurrentLibrary()->GetProject(42) == nullptr; }, std::nullopt},
       {"document profile", L"Library.GetDocumentProfile",
        [&] { return app->CurrentLibrary()->GetDocumentProfile(number) == nullptr; }, std::nullopt},
+      {"empty library collection", L"Application.LibraryCount", [&] { return app->LibraryCount() == 0; },
+       std::nullopt},
+      {"empty form collection", L"Library.FormCount", [&] { return app->CurrentLibrary()->FormCount() == 0; },
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
