@@ -1,1 +1,86 @@
-int main() {}
+// plexudo-host: loads the Plexudo plug-in the way the capture application does and runs it
+// against the reference platform.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "demo.h"
+#include "module_loader.h"
+#include "runner.h"
+#include "validate.h"
+
+namespace {
+
+std::unique_ptr<plexudo::host::LoadedModule> Load(const std::string& file) {
+  const std::filesystem::path path = file.empty() ? plexudo::host::DefaultModuleFile() : std::filesystem::path(file);
+  return std::make_unique<plexudo::host::LoadedModule>(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"plexudo-host: runs the Plexudo plug-in as the Corvane capture application does, "
+               "on the reference DM library and host"};
+  app.require_subcommand(1);
+  std::string module_file;
+  app.add_option("--module", module_file,
+                 "the plug-in module to load (default: plexudo.so beside this program, or $PLEXUDO_MODULE)");
+
+  auto* demo = app.add_subcommand("demo", "run the bundled capture job on the demo library: connect, import a "
+                                          "document, disconnect; print every host call, the log and the library");
+  plexudo::host::DemoOptions demo_options;
+  std::string demo_library;
+  demo->add_option("--library", demo_library,
+                   "the demo library file, made when missing (default: $XDG_DATA_HOME/plexudo/demo-library.db "
+                   "or ~/.local/share/plexudo/demo-library.db)");
+  demo->add_flag("--interactive", demo_options.interactive, "answer the forms yourself at the terminal");
+  demo->add_flag("--login-dialog", demo_options.login_dialog,
+                 "configure no credentials, so that the plug-in shows its login dialog");
+  demo->add_flag("--fresh", demo_options.fresh, "build the demo library anew");
+  demo->add_flag("--journal", demo_options.show_journal, "print every call the plug-in makes on the DM client");
+
+  auto* run = app.add_subcommand("run", "run scenario files (docs/scenarios.md); exit 0 when every expectation "
+                                        "holds, 1 when one fails, 2 when a scenario cannot be read");
+  std::vector<std::string> scenarios;
+  plexudo::host::RunOptions run_options;
+  run->add_option("SCENARIO", scenarios, "scenario files (YAML)")->required()->check(CLI::ExistingFile);
+  run->add_flag("--interactive", run_options.interactive,
+                "answer the forms yourself instead of the scenario's scripted answers");
+  run->add_flag("--journal", run_options.show_journal, "print every call the plug-in makes on the DM client");
+
+  auto* validate = app.add_subcommand("validate", "check the plug-in against the host contract, headless; "
+                                                  "exit 0 when every check passes, else 1");
+  std::string validate_module;
+  bool verbose = false;
+  validate->add_option("LIBRARY", validate_module, "the plug-in module to check (default: as --module)");
+  validate->add_flag("-v,--verbose", verbose, "show the forms the checks met");
+
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    if (*demo) {
+      auto loaded = Load(module_file);
+      demo_options.library = demo_library;
+      std::cout << "plug-in " << loaded->file().string() << "\n";
+      return plexudo::host::RunDemo(loaded->module(), demo_options, std::cout);
+    }
+    if (*run) {
+      auto loaded = Load(module_file);
+      std::vector<std::filesystem::path> files(scenarios.begin(), scenarios.end());
+      return plexudo::host::RunScenarioFiles(files, loaded->module(), std::cout, run_options);
+    }
+    if (*validate) {
+      auto loaded = Load(validate_module.empty() ? module_file : validate_module);
+      std::cout << "plug-in " << loaded->file().string() << "\n";
+      return plexudo::host::RunValidation(loaded->module(), std::cout, verbose);
+    }
+  } catch (const plexudo::host::ScenarioError& error) {
+    std::cerr << "plexudo-host: " << error.what() << "\n";
+    return plexudo::host::kUnreadable;
+  } catch (const std::exception& error) {
+    std::cerr << "plexudo-host: " << error.what() << "\n";
+    return 3;
+  }
+  return 0;
+}

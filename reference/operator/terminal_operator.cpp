@@ -1,0 +1,183 @@
+#include "reference/operator/terminal_operator.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "foundation/handled_error.h"
+
+namespace plexudo::reference {
+namespace {
+
+const char* KindName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Label: return "label";
+    case ControlKind::TextBox: return "box";
+    case ControlKind::Button: return "button";
+    case ControlKind::ListBox: return "list";
+    case ControlKind::ComboBox: return "drop-down";
+    case ControlKind::Frame: return "frame";
+    case ControlKind::PictureBox: return "picture";
+  }
+  return "control";
+}
+
+bool IsList(const Control& control) {
+  return control.kind == ControlKind::ListBox || control.kind == ControlKind::ComboBox;
+}
+
+std::string Shown(const Control& control) {
+  if (control.password_char != 0)
+    return std::string(control.text.size(), static_cast<char>(control.password_char < 128 ? control.password_char : '*'));
+  return ToUtf8(control.text);
+}
+
+// The visible controls, numbered from 1 in the form's order.
+std::vector<const Control*> Visible(const FormModel& form) {
+  std::vector<const Control*> visible;
+  for (const auto& control : form.controls())
+    if (control.visible && control.kind != ControlKind::PictureBox) visible.push_back(&control);
+  return visible;
+}
+
+const char kHelp[] =
+    "  commands:  type N [TEXT]    put TEXT into box N (a password box asks without echo)\n"
+    "             select N ENTRY   select entry number ENTRY (from 0) of list N\n"
+    "             click N          click button N\n"
+    "             enter | escape | close | show | help\n"
+    "  N is the control's number or its name.\n";
+
+}  // namespace
+
+std::string TerminalOperator::Render(const FormModel& form) {
+  std::ostringstream out;
+  out << "+-- " << ToUtf8(form.caption) << "  [" << ToUtf8(form.form_name()) << "]\n";
+  int number = 0;
+  for (const Control* control : Visible(form)) {
+    ++number;
+    out << "| " << (number < 10 ? " " : "") << number << " " << KindName(control->kind) << " " << ToUtf8(control->name);
+    if (!control->enabled) out << " (disabled)";
+    if (control->name == form.default_button) out << " (Enter)";
+    if (control->name == form.cancel_button) out << " (Escape)";
+    switch (control->kind) {
+      case ControlKind::Label:
+      case ControlKind::Frame:
+      case ControlKind::Button: out << ": " << ToUtf8(control->text); break;
+      case ControlKind::TextBox: out << ": [" << Shown(*control) << "]"; break;
+      default: break;
+    }
+    if (!control->tool_tip.empty()) out << "   (" << ToUtf8(control->tool_tip) << ")";
+    out << "\n";
+    if (IsList(*control)) {
+      if (control->kind == ControlKind::ComboBox) out << "|      text: [" << ToUtf8(control->text) << "]\n";
+      for (size_t i = 0; i < control->entries.size(); ++i)
+        out << "|      " << (static_cast<int>(i) == control->selected_index ? "> " : "  ") << i << ". "
+            << ToUtf8(control->entries[i]) << "\n";
+      if (control->entries.empty()) out << "|      (no entries)\n";
+    }
+  }
+  out << "+--\n";
+  return out.str();
+}
+
+std::string TerminalOperator::ReadHidden(const std::string& prompt) {
+  out_ << prompt << std::flush;
+  const bool terminal = &in_ == &std::cin && ::isatty(STDIN_FILENO);
+  termios saved{};
+  if (terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string text;
+  std::getline(in_, text);
+  if (terminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  out_ << "\n";
+  return text;
+}
+
+void TerminalOperator::Drive(FormModel& form) {
+  out_ << "\n" << Render(form) << kHelp << std::flush;
+  while (form.visible()) {
+    if (!Command(form)) {
+      // No more input: the person has gone; the close box ends the form.
+      form.CloseBox();
+      if (form.visible()) form.Unload();
+    }
+  }
+}
+
+bool TerminalOperator::Command(FormModel& form) {
+  out_ << ToUtf8(form.form_name()) << "> " << std::flush;
+  std::string line;
+  if (!std::getline(in_, line)) return false;
+  std::istringstream words(line);
+  std::string verb, which;
+  words >> verb;
+  if (verb.empty()) return true;
+  auto find = [&](const std::string& token) -> Control* {
+    const auto visible = Visible(form);
+    try {
+      size_t used = 0;
+      const int number = std::stoi(token, &used);
+      if (used == token.size() && number >= 1 && number <= static_cast<int>(visible.size()))
+        return &form.control(visible[static_cast<size_t>(number - 1)]->name);
+    } catch (const std::exception&) {
+    }
+    const std::wstring name = FromUtf8(token);
+    return form.has_control(name) ? &form.control(name) : nullptr;
+  };
+  if (verb == "help" || verb == "?") {
+    out_ << kHelp;
+  } else if (verb == "show") {
+    out_ << Render(form);
+  } else if (verb == "enter") {
+    form.PressEnter();
+  } else if (verb == "escape" || verb == "esc") {
+    form.PressEscape();
+  } else if (verb == "close") {
+    form.CloseBox();
+  } else if (verb == "type" || verb == "click" || verb == "select") {
+    words >> which;
+    Control* control = which.empty() ? nullptr : find(which);
+    if (!control) {
+      out_ << "  no control " << which << " (show lists them)\n";
+      return true;
+    }
+    const std::wstring name = control->name;
+    if (verb == "click") {
+      form.Click(name);
+    } else if (verb == "select") {
+      int index = -1;
+      if (!(words >> index)) {
+        out_ << "  select N ENTRY: give the entry's number\n";
+        return true;
+      }
+      form.SelectEntry(name, index);
+    } else {
+      std::string text;
+      if (control->password_char != 0) {
+        std::string rest;
+        std::getline(words, rest);
+        if (rest.find_first_not_of(' ') != std::string::npos) {
+          out_ << "  a password is never typed on the command line; type " << which << " alone\n";
+          return true;
+        }
+        text = ReadHidden("  " + ToUtf8(name) + " (not shown): ");
+      } else {
+        std::getline(words >> std::ws, text);
+      }
+      form.TypeText(name, FromUtf8(text));
+    }
+  } else {
+    out_ << "  unknown command " << verb << "\n" << kHelp;
+    return true;
+  }
+  if (form.visible()) out_ << Render(form);
+  return true;
+}
+
+}  // namespace plexudo::reference

@@ -1,0 +1,111 @@
+#include "demo.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "reference/dm/dm_store.h"
+#include "reference/fixture/fixture.h"
+#include "runner.h"
+#include "values.h"
+
+namespace plexudo::host {
+namespace {
+
+// The bundled job, in the scenario format (docs/scenarios.md). The demo library's user JSMITH
+// logs in to DEMO_LIB; the operator picks a document and a version in the DM's forms. A new step
+// of the job (output, upload, Quorf browse) is one more entry of this list.
+std::string DemoJob(bool login_dialog) {
+  std::string connect;
+  if (login_dialog) {
+    connect = R"(
+  - call: IConnection_Connect
+    title: no credentials configured, so the plug-in asks for them
+    args:
+      connection_parameters: {username: "", password: "", library: DEMO_LIB}
+    forms:
+      - form: Login_Form
+        actions: [{type: txtUserName, text: JSMITH}, {type: txtPassword, text: demo-jsmith}, {click: cmdOK}]
+)";
+  } else {
+    connect = R"(
+  - call: IConnection_Connect
+    title: the configured user (the host expands <<(Operator Name)>>)
+    args:
+      connection_parameters: {password: demo-jsmith, library: DEMO_LIB}
+)";
+  }
+  return R"(
+name: the bundled capture job
+settings:
+  placeholders: {"<<S2>>": JSMITH}  # the host's operator-name token
+clock: system
+steps:
+  - call: IConnection_Initialise
+    title: the host hands over its settings and its log
+  - call: IConnection_ConnectionParameters
+    title: the host reads the connection parameters
+)" + connect + R"(
+  - call: IConnection_ImportHandler
+  - call: IImport_ImportDocument
+    title: the operator fetches a document into the capture folder
+    args: {import_folder: "${capture}"}
+    forms:
+      - form: QuickRetrieve
+        actions: [{type: Search_Textbox, text: Service contract}, {select: Results_List, index: 0}, {click: OK_Button}]
+      - form: VersionChooser
+        actions: [{select: Versions_List, index: 0}, {click: OK_Button}]
+  - call: IConnection_RecentDocumentProperty
+    args: {property_id: 2}
+  - call: IConnection_Disconnect
+    args: {full_disconnect: true}
+)";
+}
+
+std::filesystem::path DataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "plexudo";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "plexudo";
+  return std::filesystem::temp_directory_path() / "plexudo";
+}
+
+}  // namespace
+
+std::filesystem::path DefaultDemoLibrary() { return DataFolder() / "demo-library.db"; }
+
+int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out) {
+  const auto library = options.library.empty() ? DefaultDemoLibrary() : options.library;
+  const auto capture = library.parent_path() / "capture";
+  std::filesystem::create_directories(library.parent_path().empty() ? "." : library.parent_path());
+  std::filesystem::create_directories(capture);
+  if (options.fresh) {
+    std::filesystem::remove(library);
+    std::filesystem::remove_all(library.string() + ".files");
+  }
+  const bool made = !std::filesystem::exists(library);
+  auto store = reference::DmStore::OpenFile(library);
+  if (made) reference::BuildDemoLibrary(*store);
+  out << "demo library " << library.string() << (made ? " (made now)" : " (reused; --fresh makes it anew)") << "\n"
+      << "capture folder " << capture.string() << "\n";
+  if (options.interactive) out << "the forms are yours to answer at the terminal\n";
+  out << "\n";
+
+  WorkFolder work;
+  const Variables variables{{"capture", capture.wstring()}, {"work", work.path().wstring()}};
+  const Scenario job = ReadScenarioText(DemoJob(options.login_dialog), "the bundled demo job", variables);
+  RunOptions run_options;
+  run_options.interactive = options.interactive;
+  run_options.show_journal = options.show_journal;
+  const RunOutcome outcome = RunScenario(job, module, store, work.path(), out, run_options);
+
+  out << "\nwhat the library holds now\n";
+  PrintLibraryTable(*store, out);
+  out << "\nlog levels: [1] error, [2] failed operation, [4] DM condition, [8] progress, [16] detail; "
+         "[ - ] a line written without level\n";
+  if (outcome.failed_steps) {
+    out << "the demo job did not run cleanly: " << outcome.failed_steps << " of " << outcome.steps << " steps failed\n";
+    return kExpectationFailed;
+  }
+  return kAllHeld;
+}
+
+}  // namespace plexudo::host

@@ -1,0 +1,55 @@
+#include "module_loader.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace plexudo::host {
+
+LoadedModule::LoadedModule(const std::filesystem::path& file) : file_(file) {
+  // RTLD_LOCAL keeps the library's symbols to itself; RTLD_NOW reports a missing symbol here
+  // instead of at the first call.
+  handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) throw std::runtime_error("cannot load the plug-in " + file.string() + ": " + ::dlerror());
+  using Entry = PlexudoModule* (*)();
+  auto entry = reinterpret_cast<Entry>(::dlsym(handle_, kModuleEntryName));
+  if (!entry) {
+    std::string reason = "the plug-in " + file.string() + " has no entry point " + kModuleEntryName;
+    ::dlclose(handle_);
+    throw std::runtime_error(reason);
+  }
+  module_ = entry();
+  if (!module_) {
+    ::dlclose(handle_);
+    throw std::runtime_error("the plug-in's entry point answered no module object");
+  }
+  if (module_->InterfaceVersion() != kModuleInterfaceVersion) {
+    std::string reason = "the plug-in " + file.string() + " speaks module interface version " +
+                         std::to_string(module_->InterfaceVersion()) + ", this host " +
+                         std::to_string(kModuleInterfaceVersion);
+    ::dlclose(handle_);
+    throw std::runtime_error(reason);
+  }
+}
+
+LoadedModule::~LoadedModule() {
+  // Whatever the library made must be released by now; what remains of its shared state is
+  // emptied so that no object of ours outlives the host's objects it refers to.
+  if (module_) {
+    module_->ResetSharedState();
+    module_->InstallPlatform(Platform{});
+  }
+  // The library stays mapped: its static objects hold vtables that live there, and the process
+  // is about to end anyway.
+}
+
+std::filesystem::path DefaultModuleFile() {
+  if (const char* named = std::getenv("PLEXUDO_MODULE"); named && *named) return named;
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return self.parent_path() / PLEXUDO_MODULE_FILE;
+  return PLEXUDO_MODULE_FILE;
+}
+
+}  // namespace plexudo::host

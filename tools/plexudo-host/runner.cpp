@@ -1,0 +1,677 @@
+#include "runner.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "foundation/handled_error.h"
+#include "reference/fixture/fixture.h"
+#include "reference/operator/terminal_operator.h"
+#include "values.h"
+
+namespace plexudo::host {
+namespace {
+
+using K = Value::Kind;
+const char kIndent[] = "      ";
+
+// ---------- applying a step's arguments ----------
+
+void SetParameter(std::vector<PluginParameter>& parameters, const std::wstring& identifier, const std::wstring& value) {
+  bool found = false;
+  for (auto& parameter : parameters) {
+    if (parameter.identifier == identifier) {
+      parameter.value = value;
+      found = true;
+    }
+  }
+  if (!found) {
+    PluginParameter added;
+    added.identifier = identifier;
+    added.value = value;
+    added.kind = parameter_kind::kText;
+    parameters.push_back(std::move(added));
+  }
+}
+
+void SetField(std::vector<UploadField>& fields, const std::wstring& name, const std::wstring& value) {
+  bool found = false;
+  for (auto& field : fields) {
+    if (field.name == name) {
+      field.value = value;
+      found = true;
+    }
+  }
+  if (!found) {
+    UploadField added;
+    added.name = name;
+    added.value = value;
+    added.type_name = L"String";
+    added.type_list = {L"String"};
+    fields.push_back(std::move(added));
+  }
+}
+
+std::map<std::string, Value> BuildArguments(const Step& step, Station& station) {
+  std::map<std::string, Value> args;
+  for (const auto& spec : step.member->args) {
+    auto given = step.args.find(spec.name);
+    if (given == step.args.end()) {
+      args[spec.name] = DefaultValue(spec, station);
+      continue;
+    }
+    const StepArg& arg = given->second;
+    if (spec.kind == K::Parameters || spec.kind == K::UploadFields) {
+      Value value;
+      value.kind = spec.kind;
+      if (arg.array.whole) {
+        value.parameters = arg.array.parameters;
+        value.fields = arg.array.fields;
+      } else {
+        value = DefaultValue(spec, station);
+        for (const auto& [name, text] : arg.array.values) {
+          if (spec.kind == K::Parameters)
+            SetParameter(value.parameters, name, text);
+          else
+            SetField(value.fields, name, text);
+        }
+      }
+      args[spec.name] = std::move(value);
+    } else {
+      args[spec.name] = arg.value;
+    }
+  }
+  return args;
+}
+
+// ---------- faults ----------
+
+std::string ApplyFault(const Fault& fault, Station& station) {
+  auto& faults = station.dm->faults();
+  const std::string number = fault.number ? std::to_string(*fault.number) : "";
+  switch (fault.kind) {
+    case Fault::Kind::Raise:
+      faults.RaiseAt(fault.operation, fault.nth, fault.number.value_or(0), fault.description);
+      return "DM call " + U8(fault.operation) + " #" + std::to_string(fault.nth) + " raises " + number + " " +
+             Quote(fault.description);
+    case Fault::Kind::AnswerNone: {
+      std::optional<reference::FaultPlan::Raise> error;
+      if (fault.number) error = reference::FaultPlan::Raise{*fault.number, fault.description};
+      faults.AnswerNoneAt(fault.operation, fault.nth, error);
+      return "DM call " + U8(fault.operation) + " #" + std::to_string(fault.nth) + " answers no object";
+    }
+    case Fault::Kind::RefuseCreation:
+      faults.RefuseCreation();
+      return "the DM client cannot be created (not installed)";
+    case Fault::Kind::StopClient:
+      faults.StopClient();
+      return "the DM client stops: every call on its objects fails";
+    case Fault::Kind::QuickRetrieveAnswer:
+      faults.QuickRetrieveAnswer(fault.answer, fault.description);
+      return "Quick Retrieve answers " + std::to_string(fault.answer) + " " + Quote(fault.description);
+    case Fault::Kind::ClearDm:
+      faults.Clear();
+      return "DM faults cleared";
+    case Fault::Kind::LogRaises:
+      station.log->RaiseOnWrite(fault.number.value_or(0), fault.description, fault.after_writes, fault.times);
+      return "the host log raises " + number + " " + Quote(fault.description) + " after " +
+             std::to_string(fault.after_writes) + " writes";
+    case Fault::Kind::LogStopRaising:
+      station.log->StopRaising();
+      return "the host log stops raising";
+    case Fault::Kind::SettingRaises:
+      if (fault.text)
+        station.settings->RaiseForText(fault.operation, *fault.text, fault.number.value_or(0), fault.description);
+      else
+        station.settings->RaiseFor(fault.operation, fault.number.value_or(0), fault.description);
+      return "the host setting " + Quote(fault.operation) + " raises " + number + " " + Quote(fault.description);
+    case Fault::Kind::SettingsStopRaising:
+      station.settings->StopRaising();
+      return "the host settings stop raising";
+  }
+  return "?";
+}
+
+// ---------- comparing ----------
+
+std::string BoolField(Bool16 value) {
+  if (value == kTrue16) return "true";
+  if (value == kFalse16) return "false";
+  return std::to_string(value);
+}
+
+std::wstring Joined(const std::vector<std::wstring>& texts) {
+  std::wstring joined;
+  for (size_t i = 0; i < texts.size(); ++i) joined += (i ? L";" : L"") + texts[i];
+  return joined;
+}
+
+std::wstring FieldOf(const PluginParameter& record, const std::string& field) {
+  if (field == "identifier") return record.identifier;
+  if (field == "display_name") return record.display_name;
+  if (field == "value") return record.value;
+  if (field == "kind") return std::to_wstring(record.kind);
+  if (field == "description") return record.description;
+  if (field == "choices") return Joined(record.choices);
+  if (field == "further_text") return record.further_text;
+  if (field == "flag") return record.flag ? L"true" : L"false";
+  return L"";
+}
+
+std::wstring FieldOf(const UploadField& record, const std::string& field) {
+  if (field == "name") return record.name;
+  if (field == "value") return record.value;
+  if (field == "further_text") return record.further_text;
+  if (field == "type_list") return Joined(record.type_list);
+  if (field == "type_name") return record.type_name;
+  if (field == "switches") {
+    static const wchar_t* names[] = {L"first", L"second", L"third", L"fourth"};
+    std::wstring text;
+    for (int i = 0; i < 4; ++i)
+      if (record.switches & (1 << i)) text += (text.empty() ? L"" : L",") + std::wstring(names[i]);
+    return text;
+  }
+  if (field == "number_1") return std::to_wstring(record.number_1);
+  if (field == "number_2") return std::to_wstring(record.number_2);
+  if (field == "reserved") return std::to_wstring(record.reserved);
+  if (field == "next_to_last_flag") return W(BoolField(record.next_to_last_flag));
+  if (field == "last_flag") return W(BoolField(record.last_flag));
+  return L"";
+}
+
+std::string Difference(const std::string& what, const std::string& expected, const std::string& actual) {
+  return what + "\n" + kIndent + "  expected: " + expected + "\n" + kIndent + "  actual:   " + actual;
+}
+
+template <typename Record>
+void CompareRecords(const ValueExpect& expect, const std::vector<Record>& actual, const std::string& what,
+                    std::vector<std::string>& failures) {
+  auto secret = [](const Record& record, const std::string& field) {
+    if constexpr (std::is_same_v<Record, PluginParameter>)
+      return field == "value" && record.kind == parameter_kind::kPassword;
+    return false;
+  };
+  auto name_of = [](const Record& record) {
+    if constexpr (std::is_same_v<Record, PluginParameter>)
+      return record.identifier;
+    else
+      return record.name;
+  };
+  auto shown = [&](const Record& record, const std::string& field, const std::wstring& text) {
+    return secret(record, field) && !text.empty() ? std::string(kMask) : Quote(text);
+  };
+  if (expect.records) {
+    const auto& records = *expect.records;
+    if (records.size() != actual.size())
+      failures.push_back(Difference(what + ": number of records", std::to_string(records.size()),
+                                    std::to_string(actual.size())));
+    for (size_t i = 0; i < records.size() && i < actual.size(); ++i) {
+      for (const auto& [field, text] : records[i]) {
+        const std::wstring have = FieldOf(actual[i], field);
+        if (have != text)
+          failures.push_back(Difference(what + " record " + std::to_string(i) + " (" + Quote(name_of(actual[i])) +
+                                            ") " + field,
+                                        shown(actual[i], field, text), shown(actual[i], field, have)));
+      }
+    }
+  }
+  for (const auto& [name, text] : expect.values) {
+    const Record* found = nullptr;
+    for (const auto& record : actual)
+      if (name_of(record) == name) found = &record;  // the last one, as the plug-in reads them
+    if (!found) {
+      failures.push_back(Difference(what + " " + Quote(name), Quote(text), "no such record"));
+    } else if (found->value != text) {
+      failures.push_back(Difference(what + " " + Quote(name) + " value", shown(*found, "value", text),
+                                    shown(*found, "value", found->value)));
+    }
+  }
+}
+
+void CompareValue(const ValueExpect& expect, const Value& actual, const std::string& what, bool secret,
+                  std::vector<std::string>& failures) {
+  switch (expect.kind) {
+    case K::Parameters: CompareRecords(expect, actual.parameters, what, failures); return;
+    case K::UploadFields: CompareRecords(expect, actual.fields, what, failures); return;
+    default: {
+      const std::string want = FormatValue(expect.scalar, secret);
+      const std::string have = FormatValue(actual, secret);
+      bool same = false;
+      switch (expect.kind) {
+        case K::Bool: same = expect.scalar.boolean == actual.boolean; break;
+        case K::Int: same = expect.scalar.number == actual.number; break;
+        case K::Text:
+        case K::Handler: same = expect.scalar.text == actual.text; break;
+        case K::Texts: same = expect.scalar.texts == actual.texts; break;
+        default: same = want == have;
+      }
+      if (!same) failures.push_back(Difference(what, want, have));
+    }
+  }
+}
+
+bool Matches(const LogExpect& expect, const reference::LogLine& line) {
+  const bool text = expect.contains ? line.text.find(expect.text) != std::wstring::npos : line.text == expect.text;
+  return text && (expect.any_level || expect.level == line.level);
+}
+
+std::string Describe(const LogExpect& expect) {
+  std::string level = expect.any_level ? "[any]" : expect.level ? "[" + std::to_string(*expect.level) + "]" : "[ - ]";
+  return level + " " + (expect.contains ? "... " + Quote(expect.text) + " ..." : U8(expect.text));
+}
+
+std::string ListLines(const std::vector<std::string>& lines) {
+  if (lines.empty()) return "(none)";
+  std::string out;
+  for (const auto& line : lines) out += "\n" + std::string(kIndent) + "    " + line;
+  return out;
+}
+
+void CompareLog(const Expectations& expect, const std::vector<reference::LogLine>& lines,
+                std::vector<std::string>& failures) {
+  std::vector<std::string> actual;
+  for (const auto& line : lines) actual.push_back(FormatLogLine(line));
+  if (expect.log) {
+    bool same = expect.log->size() == lines.size();
+    for (size_t i = 0; same && i < lines.size(); ++i) same = Matches((*expect.log)[i], lines[i]);
+    if (!same) {
+      std::vector<std::string> wanted;
+      for (const auto& line : *expect.log) wanted.push_back(Describe(line));
+      failures.push_back(Difference("log lines (exactly these, in order)", ListLines(wanted), ListLines(actual)));
+    }
+  }
+  size_t at = 0;
+  for (const auto& want : expect.log_contains) {
+    while (at < lines.size() && !Matches(want, lines[at])) ++at;
+    if (at == lines.size()) {
+      failures.push_back(Difference("log line (among the others, in order)", Describe(want), ListLines(actual)));
+      break;
+    }
+    ++at;
+  }
+}
+
+std::string Describe(const reference::JournalEntry& entry) {
+  std::string out = U8(entry.operation) + "(";
+  for (size_t i = 0; i < entry.arguments.size(); ++i) out += (i ? ", " : "") + Quote(entry.arguments[i]);
+  return out + ")" + (entry.failed ? " failed" : "");
+}
+
+std::string Describe(const JournalExpect& expect) {
+  std::string out = U8(expect.operation);
+  if (expect.arguments) {
+    out += "(";
+    for (size_t i = 0; i < expect.arguments->size(); ++i) out += (i ? ", " : "") + Quote((*expect.arguments)[i]);
+    out += ")";
+  }
+  if (expect.failed) out += *expect.failed ? " failed" : " not failed";
+  return out;
+}
+
+bool Matches(const JournalExpect& expect, const reference::JournalEntry& entry) {
+  return expect.operation == entry.operation && (!expect.arguments || *expect.arguments == entry.arguments) &&
+         (!expect.failed || *expect.failed == entry.failed);
+}
+
+void CompareJournal(const Expectations& expect, const std::vector<reference::JournalEntry>& entries,
+                    std::vector<std::string>& failures) {
+  std::vector<std::string> actual;
+  for (const auto& entry : entries) actual.push_back(Describe(entry));
+  if (expect.journal) {
+    bool same = expect.journal->size() == entries.size();
+    for (size_t i = 0; same && i < entries.size(); ++i) same = Matches((*expect.journal)[i], entries[i]);
+    if (!same) {
+      std::vector<std::string> wanted;
+      for (const auto& entry : *expect.journal) wanted.push_back(Describe(entry));
+      failures.push_back(Difference("DM calls (exactly these, in order)", ListLines(wanted), ListLines(actual)));
+    }
+  }
+  size_t at = 0;
+  for (const auto& want : expect.journal_contains) {
+    while (at < entries.size() && !Matches(want, entries[at])) ++at;
+    if (at == entries.size()) {
+      failures.push_back(Difference("DM call (among the others, in order)", Describe(want), ListLines(actual)));
+      break;
+    }
+    ++at;
+  }
+  for (const auto& [operation, count] : expect.journal_count) {
+    int have = 0;
+    for (const auto& entry : entries) have += entry.operation == operation;
+    if (have != count)
+      failures.push_back(Difference("number of DM calls " + U8(operation), std::to_string(count), std::to_string(have)));
+  }
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string NumbersText(const std::vector<int32_t>& numbers) {
+  std::string out = "[";
+  for (size_t i = 0; i < numbers.size(); ++i) out += (i ? ", " : "") + std::to_string(numbers[i]);
+  return out + "]";
+}
+
+std::string TextsText(const std::vector<std::wstring>& texts) {
+  std::string out = "[";
+  for (size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + Quote(texts[i]);
+  return out + "]";
+}
+
+void CompareState(const Expectations& expect, Station& station, std::vector<std::string>& failures) {
+  auto& store = *station.store;
+  for (const auto& [library, count] : expect.documents) {
+    try {
+      const int have = store.DocumentCount(library);
+      if (have != count)
+        failures.push_back(Difference("documents in " + U8(library), std::to_string(count), std::to_string(have)));
+    } catch (const HandledError& error) {
+      failures.push_back(Difference("documents in " + U8(library), std::to_string(count), U8(error.description())));
+    }
+  }
+  for (const auto& want : expect.document) {
+    const std::string what = "document " + std::to_string(want.number);
+    const auto doc = store.Document(want.number);
+    if (want.exists && *want.exists != doc.has_value()) {
+      failures.push_back(Difference(what, *want.exists ? "exists" : "absent", doc ? "exists" : "absent"));
+      continue;
+    }
+    if (!doc) {
+      if (!want.exists) failures.push_back(Difference(what, "exists", "absent"));
+      continue;
+    }
+    auto text = [&](const char* field, const std::optional<std::wstring>& wanted, const std::wstring& have) {
+      if (wanted && *wanted != have) failures.push_back(Difference(what + " " + field, Quote(*wanted), Quote(have)));
+    };
+    text("library", want.library, doc->library);
+    text("form", want.form, doc->form_name);
+    text("name", want.name, doc->document_name());
+    for (const auto& [column, value] : want.columns) {
+      auto found = doc->columns.find(column);
+      const std::string have = found == doc->columns.end() ? "(no such column)" : Quote(found->second);
+      if (found == doc->columns.end() || found->second != value)
+        failures.push_back(Difference(what + " column " + U8(column), Quote(value), have));
+    }
+    const auto versions = store.Versions(want.number);
+    if (want.versions && *want.versions != static_cast<int>(versions.size()))
+      failures.push_back(Difference(what + " versions", std::to_string(*want.versions), std::to_string(versions.size())));
+    if (want.locked) {
+      std::vector<int32_t> locked;
+      for (const auto& version : versions)
+        if (version.locked) locked.push_back(version.version_number);
+      if (locked != *want.locked)
+        failures.push_back(Difference(what + " locked versions", NumbersText(*want.locked), NumbersText(locked)));
+    }
+    if (want.parents) {
+      const auto parents = store.Parents(want.number);
+      if (parents != *want.parents)
+        failures.push_back(Difference(what + " parents", NumbersText(*want.parents), NumbersText(parents)));
+    }
+    if (want.trustees) {
+      std::vector<std::wstring> trustees;
+      for (const auto& trustee : store.Trustees(want.number))
+        trustees.push_back(trustee.name + (trustee.is_group ? L"(group)" : L"") + L":" + std::to_wstring(trustee.rights));
+      if (trustees != *want.trustees)
+        failures.push_back(Difference(what + " trustees", TextsText(*want.trustees), TextsText(trustees)));
+    }
+  }
+  for (const auto& want : expect.version) {
+    const std::string what = "version " + std::to_string(want.version) + " of document " + std::to_string(want.document);
+    const auto version = store.Version(want.document, want.version);
+    if (want.exists && *want.exists != version.has_value()) {
+      failures.push_back(Difference(what, *want.exists ? "exists" : "absent", version ? "exists" : "absent"));
+      continue;
+    }
+    if (!version) {
+      if (!want.exists) failures.push_back(Difference(what, "exists", "absent"));
+      continue;
+    }
+    auto text = [&](const char* field, const std::optional<std::wstring>& wanted, const std::wstring& have) {
+      if (wanted && *wanted != have) failures.push_back(Difference(what + " " + field, Quote(*wanted), Quote(have)));
+    };
+    text("comment", want.comment, version->comment);
+    text("author_id", want.author_id, version->author_id);
+    text("typist_id", want.typist_id, version->typist_id);
+    if (want.locked && *want.locked != version->locked)
+      failures.push_back(Difference(what + " locked", *want.locked ? "true" : "false", version->locked ? "true" : "false"));
+    if (want.content) {
+      const std::string have = std::filesystem::exists(version->file) ? ReadWholeFile(version->file) : "(no file)";
+      if (have != *want.content) failures.push_back(Difference(what + " content", Quote(W(*want.content)), Quote(W(have))));
+    }
+  }
+  for (const auto& want : expect.files) {
+    const bool exists = std::filesystem::is_regular_file(want.path);
+    const std::string what = "file " + want.path.string();
+    if (exists != want.exists) {
+      failures.push_back(Difference(what, want.exists ? "exists" : "absent", exists ? "exists" : "absent"));
+      continue;
+    }
+    if (exists && want.content) {
+      const std::string have = ReadWholeFile(want.path);
+      if (have != *want.content) failures.push_back(Difference(what + " content", Quote(W(*want.content)), Quote(W(have))));
+    }
+  }
+}
+
+// ---------- one step ----------
+
+bool RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options) {
+  const MemberRow& row = *step.member;
+  out << "[" << index << "] " << CallName(row);
+  if (!step.title.empty()) out << "  -- " << step.title;
+  out << "\n";
+  for (const auto& fault : step.faults) out << kIndent << "fault " << ApplyFault(fault, station) << "\n";
+  if (!station.op->interactive())
+    for (const auto& form : step.forms) station.op->Expect(form);
+
+  std::map<std::string, Value> args = BuildArguments(step, station);
+  std::map<std::string, std::string> before;
+  for (const auto& spec : row.args) {
+    if (spec.direction == ArgSpec::Direction::Out) continue;
+    before[spec.name] = FormatValue(args[spec.name], spec.secret);
+    out << kIndent << spec.name << " = " << before[spec.name] << "\n";
+  }
+
+  const size_t log_before = station.log->lines().size();
+  const size_t journal_before = station.dm->journal().entries().size();
+  station.screen->ClearRecords();
+
+  std::vector<std::string> failures;
+  Value result;
+  try {
+    CallContext context(station, args);
+    result = row.invoke(context);
+  } catch (const HostCallError& error) {
+    failures.push_back(std::string("the host could not make the call: ") + error.what());
+  } catch (const HandledError& error) {
+    failures.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " + Quote(error.description()));
+  } catch (const std::exception& error) {
+    failures.push_back(std::string("an exception left the plug-in: ") + error.what());
+  } catch (...) {
+    failures.push_back("an exception of unknown type left the plug-in");
+  }
+
+  out << "    -> " << (row.result == K::None ? "done" : FormatValue(result)) << "\n";
+  for (const auto& spec : row.args) {
+    if (!spec.is_out()) continue;
+    const std::string now = FormatValue(args[spec.name], spec.secret);
+    if (spec.direction == ArgSpec::Direction::Out || now != before[spec.name])
+      out << kIndent << "out " << spec.name << " = " << now << "\n";
+  }
+  const auto& lines = station.log->lines();
+  const std::vector<reference::LogLine> step_lines(lines.begin() + static_cast<std::ptrdiff_t>(log_before), lines.end());
+  for (const auto& line : step_lines) out << kIndent << "log " << FormatLogLine(line) << "\n";
+  const auto& entries = station.dm->journal().entries();
+  const std::vector<reference::JournalEntry> step_entries(entries.begin() + static_cast<std::ptrdiff_t>(journal_before),
+                                                          entries.end());
+  if (options.show_journal)
+    for (const auto& entry : step_entries) out << kIndent << "dm  " << Describe(entry) << "\n";
+
+  for (auto& failure : station.op->TakeFailures()) failures.push_back(std::move(failure));
+  const Expectations& expect = step.expect;
+  if (expect.result) CompareValue(*expect.result, result, "result", false, failures);
+  for (const auto& [name, want] : expect.out) {
+    bool secret = false;
+    for (const auto& spec : row.args)
+      if (spec.name == name) secret = spec.secret;
+    CompareValue(want, args[name], "out " + name, secret, failures);
+  }
+  CompareLog(expect, step_lines, failures);
+  CompareJournal(expect, step_entries, failures);
+  if (expect.pointer && *expect.pointer != station.screen->GetMousePointer())
+    failures.push_back(Difference("mouse pointer", PointerName(*expect.pointer),
+                                  PointerName(station.screen->GetMousePointer())));
+  if (expect.pointer_changes && *expect.pointer_changes != station.screen->pointer_changes()) {
+    auto names = [](const std::vector<MousePointer>& pointers) {
+      std::string out = "[";
+      for (size_t i = 0; i < pointers.size(); ++i) out += (i ? ", " : "") + PointerName(pointers[i]);
+      return out + "]";
+    };
+    failures.push_back(Difference("mouse pointer changes", names(*expect.pointer_changes),
+                                  names(station.screen->pointer_changes())));
+  }
+  if (expect.beeps && *expect.beeps != station.screen->beeps())
+    failures.push_back(Difference("beeps", std::to_string(*expect.beeps), std::to_string(station.screen->beeps())));
+  for (const auto& [name, value] : expect.shared) {
+    const std::wstring have = station.module.SharedValue(name);
+    if (have != value) failures.push_back(Difference(U8(name), Quote(value), Quote(have)));
+  }
+  CompareState(expect, station, failures);
+
+  for (const auto& failure : failures) out << kIndent << "FAILED " << failure << "\n";
+  return failures.empty();
+}
+
+}  // namespace
+
+WorkFolder::WorkFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "plexudo-host-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder in " + pattern);
+  path_ = pattern;
+}
+
+WorkFolder::~WorkFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, const std::filesystem::path& work_dir) {
+  const std::string origin = scenario.file.string();
+  switch (scenario.library) {
+    case Scenario::Library::Empty: return reference::DmStore::InMemory(work_dir / "dm-storage");
+    case Scenario::Library::Demo: {
+      auto store = reference::DmStore::InMemory(work_dir / "dm-storage");
+      reference::BuildDemoLibrary(*store);
+      return store;
+    }
+    case Scenario::Library::Fixture: {
+      auto store = reference::DmStore::InMemory(work_dir / "dm-storage");
+      try {
+        reference::LoadFixture(*store, scenario.fixture);
+      } catch (const HandledError& error) {
+        throw ScenarioError(origin, scenario.fixture_line, "fixture: " + U8(error.description()));
+      } catch (const std::exception& error) {
+        throw ScenarioError(origin, scenario.fixture_line, std::string("fixture: ") + error.what());
+      }
+      return store;
+    }
+    case Scenario::Library::File: {
+      // The scenario works on a copy, so that running it twice gives the same run.
+      const auto copy = work_dir / "library.db";
+      std::filesystem::copy_file(scenario.library_file, copy);
+      const auto storage = scenario.library_file.string() + ".files";
+      if (std::filesystem::is_directory(storage))
+        std::filesystem::copy(storage, copy.string() + ".files", std::filesystem::copy_options::recursive);
+      return reference::DmStore::OpenFile(copy);
+    }
+  }
+  return nullptr;
+}
+
+RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::shared_ptr<reference::DmStore> store,
+                       const std::filesystem::path& work_dir, std::ostream& out, const RunOptions& options) {
+  RunOutcome outcome;
+  Station station(module, std::move(store), scenario.clock, out, work_dir);
+  if (options.interactive) station.op->set_person(std::make_shared<reference::TerminalOperator>(std::cin, std::cout));
+  for (const auto& [token, answer] : scenario.settings.placeholders) station.settings->SetPlaceholder(token, answer);
+  for (const auto& [name, value] : scenario.settings.jobs) station.settings->SetJob(name, value);
+  for (const auto& entry : scenario.settings.values) station.settings->Set(entry.path, entry.text, entry.answer);
+  for (const auto& [path, content] : scenario.files) {
+    const auto target = work_dir / path;
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << content;
+  }
+  if (scenario.create_connection) {
+    out << "[0] Connection_Class  -- the host creates the plug-in's connection object\n";
+    station.CreateConnection();
+    if (!station.connection) {
+      out << kIndent << "FAILED the plug-in made no Connection_Class\n";
+      outcome.failed_steps = 1;
+      return outcome;
+    }
+  }
+  int index = 1;
+  for (const auto& step : scenario.steps) {
+    ++outcome.steps;
+    if (!RunStep(station, step, index++, out, options)) ++outcome.failed_steps;
+    out << std::flush;
+  }
+  return outcome;
+}
+
+int RunScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module, std::ostream& out,
+                     const RunOptions& options) {
+  int code = kAllHeld;
+  for (const auto& file : files) {
+    WorkFolder work;
+    Variables variables{{"work", work.path().wstring()},
+                        {"scenario_dir", std::filesystem::absolute(file).parent_path().wstring()}};
+    try {
+      const Scenario scenario = ReadScenarioFile(file, variables);
+      auto store = PrepareLibrary(scenario, work.path());
+      out << "scenario " << file.string() << (scenario.name.empty() ? "" : ": " + scenario.name) << "\n";
+      const RunOutcome outcome = RunScenario(scenario, module, store, work.path(), out, options);
+      if (outcome.failed_steps) {
+        out << "FAILED " << file.string() << ": " << outcome.failed_steps << " of " << outcome.steps
+            << " steps did not hold\n\n";
+        if (code == kAllHeld) code = kExpectationFailed;
+      } else {
+        out << "PASSED " << file.string() << ": " << outcome.steps << " steps\n\n";
+      }
+    } catch (const ScenarioError& error) {
+      out << "cannot read the scenario: " << error.what() << "\n\n";
+      code = kUnreadable;
+    }
+  }
+  return code;
+}
+
+void PrintLibraryTable(reference::DmStore& store, std::ostream& out) {
+  for (const auto& library : store.LibraryNames()) {
+    const auto numbers = store.DocumentNumbers(library);
+    out << "library " << U8(library) << ": " << numbers.size() << " documents and folders\n";
+    if (numbers.empty()) continue;
+    out << "    number  kind      versions  locked   name\n";
+    for (const int32_t number : numbers) {
+      const auto doc = store.Document(library, number);
+      if (!doc) continue;
+      const auto versions = store.Versions(number);
+      std::string locked;
+      for (const auto& version : versions)
+        if (version.locked) locked += (locked.empty() ? "" : ",") + U8(version.label);
+      char line[128];
+      std::snprintf(line, sizeof line, "    %6d  %-8s  %8zu  %-7s  ", number, doc->is_folder() ? "folder" : "document",
+                    versions.size(), locked.empty() ? "-" : locked.c_str());
+      out << line << Quote(doc->document_name()) << "\n";
+    }
+  }
+}
+
+}  // namespace plexudo::host

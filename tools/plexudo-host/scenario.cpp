@@ -1,0 +1,709 @@
+#include "scenario.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "values.h"
+
+namespace plexudo::host {
+namespace {
+
+using K = Value::Kind;
+
+class Reader {
+ public:
+  Reader(std::string origin, const Variables& variables) : origin_(std::move(origin)), variables_(variables) {}
+
+  [[noreturn]] void Fail(const YAML::Node& node, const std::string& reason) const {
+    throw ScenarioError(origin_, Line(node), reason);
+  }
+  [[noreturn]] void FailAt(int line, const std::string& reason) const { throw ScenarioError(origin_, line, reason); }
+
+  int Line(const YAML::Node& node) const {
+    if (!node.IsDefined()) return last_line_;
+    const int line = node.Mark().line;
+    return line >= 0 ? line + 1 : last_line_;
+  }
+
+  // Every key of a mapping must be one of `allowed`.
+  void Keys(const YAML::Node& node, std::initializer_list<const char*> allowed) const {
+    if (!node.IsMap()) Fail(node, "expected a mapping");
+    for (const auto& entry : node) {
+      const std::string key = entry.first.as<std::string>();
+      bool known = false;
+      for (const char* name : allowed) known = known || key == name;
+      if (!known) {
+        std::string list;
+        for (const char* name : allowed) list += (list.empty() ? "" : ", ") + std::string(name);
+        Fail(entry.first, "unknown key '" + key + "' (expected one of: " + list + ")");
+      }
+    }
+  }
+
+  std::string Raw(const YAML::Node& node) const {
+    if (node.IsNull()) return "";
+    if (!node.IsScalar()) Fail(node, "expected a text");
+    return Expand(node, node.Scalar());
+  }
+  std::wstring Text(const YAML::Node& node) const { return W(Raw(node)); }
+  int64_t Int(const YAML::Node& node) const {
+    if (!node.IsScalar()) Fail(node, "expected a number");
+    try {
+      return node.as<int64_t>();
+    } catch (const YAML::Exception&) {
+      Fail(node, "expected a number, found '" + node.Scalar() + "'");
+    }
+  }
+  bool Bool(const YAML::Node& node) const {
+    if (!node.IsScalar()) Fail(node, "expected true or false");
+    try {
+      return node.as<bool>();
+    } catch (const YAML::Exception&) {
+      Fail(node, "expected true or false, found '" + node.Scalar() + "'");
+    }
+  }
+  std::vector<std::wstring> Texts(const YAML::Node& node) const {
+    std::vector<std::wstring> texts;
+    if (node.IsNull()) return texts;
+    if (!node.IsSequence()) Fail(node, "expected a list of texts");
+    for (const auto& item : node) texts.push_back(Text(item));
+    return texts;
+  }
+  std::vector<int32_t> Numbers(const YAML::Node& node) const {
+    std::vector<int32_t> numbers;
+    if (node.IsNull()) return numbers;
+    if (!node.IsSequence()) Fail(node, "expected a list of numbers");
+    for (const auto& item : node) numbers.push_back(static_cast<int32_t>(Int(item)));
+    return numbers;
+  }
+  // A scalar or a list (joined with ";"), as a field of an expected record.
+  std::wstring FieldText(const YAML::Node& node) const {
+    if (node.IsSequence()) {
+      std::wstring joined;
+      bool first = true;
+      for (const auto& item : node) {
+        joined += (first ? L"" : L";") + Text(item);
+        first = false;
+      }
+      return joined;
+    }
+    return Text(node);
+  }
+  void Note(const YAML::Node& node) {
+    if (node.IsDefined() && node.Mark().line >= 0) last_line_ = node.Mark().line + 1;
+  }
+  const std::string& origin() const { return origin_; }
+
+ private:
+  std::string Expand(const YAML::Node& node, const std::string& text) const {
+    std::string out;
+    size_t pos = 0;
+    while (true) {
+      const size_t start = text.find("${", pos);
+      if (start == std::string::npos) break;
+      const size_t end = text.find('}', start);
+      if (end == std::string::npos) break;
+      const std::string name = text.substr(start + 2, end - start - 2);
+      auto found = variables_.find(name);
+      if (found == variables_.end()) Fail(node, "unknown variable ${" + name + "}");
+      out += text.substr(pos, start - pos) + U8(found->second);
+      pos = end + 1;
+    }
+    return out + text.substr(pos);
+  }
+
+  std::string origin_;
+  const Variables& variables_;
+  int last_line_ = 0;
+};
+
+const char* const kParameterFields[] = {"identifier", "display_name", "value", "kind", "description",
+                                        "choices", "further_text", "flag"};
+const char* const kUploadFieldFields[] = {"name", "value", "further_text", "type_list", "type_name", "switches",
+                                          "number_1", "number_2", "reserved", "next_to_last_flag", "last_flag"};
+const char* const kSwitchNames[] = {"first", "second", "third", "fourth"};
+
+bool IsBoolField(const std::string& field) {
+  return field == "flag" || field == "next_to_last_flag" || field == "last_flag";
+}
+
+std::wstring SwitchesText(const Reader& reader, const YAML::Node& node) {
+  int bits = 0;
+  if (node.IsScalar() && !node.IsNull()) {
+    bits = static_cast<int>(reader.Int(node));
+  } else {
+    for (const auto& item : node) {
+      const std::string name = item.as<std::string>();
+      int found = -1;
+      for (int i = 0; i < 4; ++i)
+        if (name == kSwitchNames[i] || name == std::to_string(i + 1)) found = i;
+      if (found < 0) reader.Fail(item, "a switch is first, second, third or fourth");
+      bits |= 1 << found;
+    }
+  }
+  std::wstring text;
+  for (int i = 0; i < 4; ++i)
+    if (bits & (1 << i)) text += (text.empty() ? L"" : L",") + W(kSwitchNames[i]);
+  return text;
+}
+
+PluginParameter ReadParameterRecord(const Reader& reader, const YAML::Node& node) {
+  reader.Keys(node, {"identifier", "display_name", "value", "kind", "description", "choices", "further_text", "flag"});
+  PluginParameter record;
+  record.kind = parameter_kind::kText;
+  if (node["identifier"]) record.identifier = reader.Text(node["identifier"]);
+  if (node["display_name"]) record.display_name = reader.Text(node["display_name"]);
+  if (node["value"]) record.value = reader.Text(node["value"]);
+  if (node["kind"]) record.kind = static_cast<int32_t>(reader.Int(node["kind"]));
+  if (node["description"]) record.description = reader.Text(node["description"]);
+  if (node["choices"]) record.choices = reader.Texts(node["choices"]);
+  if (node["further_text"]) record.further_text = reader.Text(node["further_text"]);
+  if (node["flag"]) record.flag = reader.Bool(node["flag"]);
+  return record;
+}
+
+UploadField ReadUploadFieldRecord(const Reader& reader, const YAML::Node& node) {
+  reader.Keys(node, {"name", "value", "further_text", "type_list", "type_name"});
+  UploadField record;
+  if (node["name"]) record.name = reader.Text(node["name"]);
+  if (node["value"]) record.value = reader.Text(node["value"]);
+  if (node["further_text"]) record.further_text = reader.Text(node["further_text"]);
+  record.type_name = L"String";
+  if (node["type_name"]) record.type_name = reader.Text(node["type_name"]);
+  record.type_list = {record.type_name};
+  if (node["type_list"]) record.type_list = reader.Texts(node["type_list"]);
+  return record;
+}
+
+StepArg ReadArgument(const Reader& reader, const ArgSpec& spec, const YAML::Node& node) {
+  StepArg arg;
+  arg.value.kind = spec.kind;
+  switch (spec.kind) {
+    case K::Bool: arg.value.boolean = reader.Bool(node); break;
+    case K::Int: arg.value.number = reader.Int(node); break;
+    case K::Text: arg.value.text = reader.Text(node); break;
+    case K::Texts: arg.value.texts = reader.Texts(node); break;
+    case K::Object: {
+      const std::wstring which = reader.Text(node);
+      if (which != L"host" && which != L"none") reader.Fail(node, spec.name + " is host or none");
+      arg.value.text = which;
+      break;
+    }
+    case K::Parameters:
+    case K::UploadFields:
+      if (node.IsMap()) {
+        for (const auto& entry : node)
+          arg.array.values.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
+      } else if (node.IsSequence() || node.IsNull()) {
+        arg.array.whole = true;
+        if (node.IsSequence()) {
+          for (const auto& item : node) {
+            if (spec.kind == K::Parameters)
+              arg.array.parameters.push_back(ReadParameterRecord(reader, item));
+            else
+              arg.array.fields.push_back(ReadUploadFieldRecord(reader, item));
+          }
+        }
+      } else {
+        reader.Fail(node, spec.name + " is a mapping of values by " +
+                              (spec.kind == K::Parameters ? "identifier" : "field name") +
+                              " or a list of whole records");
+      }
+      break;
+    case K::None:
+    case K::Handler: reader.Fail(node, spec.name + " cannot be given");
+  }
+  return arg;
+}
+
+ValueExpect ReadValueExpect(const Reader& reader, K kind, const YAML::Node& node, const std::string& what) {
+  ValueExpect expect;
+  expect.kind = kind;
+  expect.line = reader.Line(node);
+  expect.scalar.kind = kind;
+  switch (kind) {
+    case K::None: reader.Fail(node, what + " answers nothing");
+    case K::Bool: expect.scalar.boolean = reader.Bool(node); break;
+    case K::Int: expect.scalar.number = reader.Int(node); break;
+    case K::Text: expect.scalar.text = reader.Text(node); break;
+    case K::Texts: expect.scalar.texts = reader.Texts(node); break;
+    case K::Object: reader.Fail(node, what + " is not compared");
+    case K::Handler: {
+      const std::wstring which = reader.Text(node);
+      if (which != L"present" && which != L"absent") reader.Fail(node, what + " is present or absent");
+      expect.scalar.text = which;
+      break;
+    }
+    case K::Parameters:
+    case K::UploadFields: {
+      if (node.IsMap()) {
+        for (const auto& entry : node) expect.values.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
+        break;
+      }
+      if (!node.IsSequence() && !node.IsNull()) reader.Fail(node, what + " is a list of records or a mapping of values");
+      expect.records.emplace();
+      if (node.IsNull()) break;
+      for (const auto& item : node) {
+        if (!item.IsMap()) reader.Fail(item, "a record is a mapping of its fields");
+        RecordExpect record;
+        for (const auto& field : item) {
+          const std::string name = field.first.as<std::string>();
+          bool known = false;
+          if (kind == K::Parameters)
+            for (const char* f : kParameterFields) known = known || name == f;
+          else
+            for (const char* f : kUploadFieldFields) known = known || name == f;
+          if (!known) reader.Fail(field.first, "a record has no field '" + name + "'");
+          std::wstring text;
+          if (name == "switches")
+            text = SwitchesText(reader, field.second);
+          else if (IsBoolField(name))
+            text = reader.Bool(field.second) ? L"true" : L"false";
+          else
+            text = reader.FieldText(field.second);
+          record.emplace_back(name, text);
+        }
+        expect.records->push_back(std::move(record));
+      }
+      break;
+    }
+  }
+  return expect;
+}
+
+LogExpect ReadLogExpect(const Reader& reader, const YAML::Node& node) {
+  LogExpect expect;
+  auto read_level = [&](const YAML::Node& level) -> std::optional<int32_t> {
+    if (level.IsNull() || (level.IsScalar() && level.Scalar() == "none")) return std::nullopt;
+    return static_cast<int32_t>(reader.Int(level));
+  };
+  if (node.IsSequence()) {
+    if (node.size() != 2) reader.Fail(node, "a log line is [level, text]");
+    expect.level = read_level(node[0]);
+    expect.text = reader.Text(node[1]);
+    return expect;
+  }
+  if (!node.IsMap()) reader.Fail(node, "a log line is [level, text], {level, text} or {contains, level}");
+  reader.Keys(node, {"level", "text", "contains"});
+  if (node["contains"]) {
+    expect.contains = true;
+    expect.text = reader.Text(node["contains"]);
+  } else if (node["text"]) {
+    expect.text = reader.Text(node["text"]);
+  } else {
+    reader.Fail(node, "a log line needs text or contains");
+  }
+  if (node["level"])
+    expect.level = read_level(node["level"]);
+  else if (expect.contains)
+    expect.any_level = true;
+  else
+    reader.Fail(node, "give the line's level (a number, or none for a line without level)");
+  return expect;
+}
+
+JournalExpect ReadJournalExpect(const Reader& reader, const YAML::Node& node) {
+  JournalExpect expect;
+  if (node.IsScalar()) {
+    expect.operation = reader.Text(node);
+    return expect;
+  }
+  reader.Keys(node, {"operation", "arguments", "failed"});
+  if (!node["operation"]) reader.Fail(node, "a journal entry needs its operation");
+  expect.operation = reader.Text(node["operation"]);
+  if (node["arguments"]) expect.arguments = reader.Texts(node["arguments"]);
+  if (node["failed"]) expect.failed = reader.Bool(node["failed"]);
+  return expect;
+}
+
+MousePointer ReadPointer(const Reader& reader, const YAML::Node& node) {
+  const std::string name = reader.Raw(node);
+  if (name == "Default") return MousePointer::Default;
+  if (name == "Hourglass") return MousePointer::Hourglass;
+  reader.Fail(node, "a mouse pointer is Default or Hourglass");
+}
+
+Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::Node& node) {
+  Expectations expect;
+  reader.Keys(node, {"result", "out", "log", "log_contains", "journal", "journal_contains", "journal_count",
+                     "no_dm_calls", "pointer", "pointer_changes", "beeps", "shared", "documents", "document",
+                     "version", "files"});
+  if (node["result"]) expect.result = ReadValueExpect(reader, row.result, node["result"], CallName(row));
+  if (const auto out = node["out"]) {
+    if (!out.IsMap()) reader.Fail(out, "out is a mapping of argument names to values");
+    for (const auto& entry : out) {
+      const std::string name = entry.first.as<std::string>();
+      const ArgSpec* spec = nullptr;
+      for (const auto& candidate : row.args)
+        if (candidate.name == name) spec = &candidate;
+      if (!spec) reader.Fail(entry.first, CallName(row) + " has no argument " + name);
+      if (!spec->is_out()) reader.Fail(entry.first, name + " is not an out-argument of " + CallName(row));
+      expect.out.emplace_back(name, ReadValueExpect(reader, spec->kind, entry.second, name));
+    }
+  }
+  auto read_log = [&](const YAML::Node& list) {
+    std::vector<LogExpect> lines;
+    if (list.IsNull()) return lines;
+    if (!list.IsSequence()) reader.Fail(list, "expected a list of log lines");
+    for (const auto& item : list) lines.push_back(ReadLogExpect(reader, item));
+    return lines;
+  };
+  if (node["log"]) expect.log = read_log(node["log"]);
+  if (node["log_contains"]) expect.log_contains = read_log(node["log_contains"]);
+  auto read_journal = [&](const YAML::Node& list) {
+    std::vector<JournalExpect> entries;
+    if (list.IsNull()) return entries;
+    if (!list.IsSequence()) reader.Fail(list, "expected a list of DM calls");
+    for (const auto& item : list) entries.push_back(ReadJournalExpect(reader, item));
+    return entries;
+  };
+  if (node["journal"]) expect.journal = read_journal(node["journal"]);
+  if (node["journal_contains"]) expect.journal_contains = read_journal(node["journal_contains"]);
+  if (const auto counts = node["journal_count"]) {
+    if (!counts.IsMap()) reader.Fail(counts, "journal_count is a mapping of operations to numbers");
+    for (const auto& entry : counts)
+      expect.journal_count.emplace_back(reader.Text(entry.first), static_cast<int>(reader.Int(entry.second)));
+  }
+  if (node["no_dm_calls"]) {
+    if (expect.journal) reader.Fail(node["no_dm_calls"], "give journal or no_dm_calls, not both");
+    if (reader.Bool(node["no_dm_calls"])) expect.journal.emplace();
+  }
+  if (node["pointer"]) expect.pointer = ReadPointer(reader, node["pointer"]);
+  if (const auto changes = node["pointer_changes"]) {
+    expect.pointer_changes.emplace();
+    if (!changes.IsSequence() && !changes.IsNull()) reader.Fail(changes, "expected a list of mouse pointers");
+    for (const auto& item : changes) expect.pointer_changes->push_back(ReadPointer(reader, item));
+  }
+  if (node["beeps"]) expect.beeps = static_cast<int>(reader.Int(node["beeps"]));
+  if (const auto shared = node["shared"]) {
+    if (!shared.IsMap()) reader.Fail(shared, "shared is a mapping of shared variables to values");
+    for (const auto& entry : shared) expect.shared.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
+  }
+  if (const auto documents = node["documents"]) {
+    if (!documents.IsMap()) reader.Fail(documents, "documents is a mapping of libraries to numbers of documents");
+    for (const auto& entry : documents)
+      expect.documents[reader.Text(entry.first)] = static_cast<int>(reader.Int(entry.second));
+  }
+  if (const auto list = node["document"]) {
+    if (!list.IsSequence()) reader.Fail(list, "document is a list of documents");
+    for (const auto& item : list) {
+      reader.Keys(item, {"number", "exists", "library", "form", "name", "columns", "versions", "locked", "parents",
+                         "trustees"});
+      DocumentExpect doc;
+      doc.line = reader.Line(item);
+      if (!item["number"]) reader.Fail(item, "a document needs its number");
+      doc.number = static_cast<int32_t>(reader.Int(item["number"]));
+      if (item["exists"]) doc.exists = reader.Bool(item["exists"]);
+      if (item["library"]) doc.library = reader.Text(item["library"]);
+      if (item["form"]) doc.form = reader.Text(item["form"]);
+      if (item["name"]) doc.name = reader.Text(item["name"]);
+      if (const auto columns = item["columns"]) {
+        if (!columns.IsMap()) reader.Fail(columns, "columns is a mapping of column names to values");
+        for (const auto& entry : columns) doc.columns[reader.Text(entry.first)] = reader.Text(entry.second);
+      }
+      if (item["versions"]) doc.versions = static_cast<int>(reader.Int(item["versions"]));
+      if (item["locked"]) doc.locked = reader.Numbers(item["locked"]);
+      if (item["parents"]) doc.parents = reader.Numbers(item["parents"]);
+      if (item["trustees"]) doc.trustees = reader.Texts(item["trustees"]);
+      expect.document.push_back(std::move(doc));
+    }
+  }
+  if (const auto list = node["version"]) {
+    if (!list.IsSequence()) reader.Fail(list, "version is a list of versions");
+    for (const auto& item : list) {
+      reader.Keys(item, {"document", "version", "exists", "content", "comment", "author_id", "typist_id", "locked"});
+      VersionExpect version;
+      version.line = reader.Line(item);
+      if (!item["document"] || !item["version"]) reader.Fail(item, "a version needs document and version");
+      version.document = static_cast<int32_t>(reader.Int(item["document"]));
+      version.version = static_cast<int32_t>(reader.Int(item["version"]));
+      if (item["exists"]) version.exists = reader.Bool(item["exists"]);
+      if (item["content"]) version.content = reader.Raw(item["content"]);
+      if (item["comment"]) version.comment = reader.Text(item["comment"]);
+      if (item["author_id"]) version.author_id = reader.Text(item["author_id"]);
+      if (item["typist_id"]) version.typist_id = reader.Text(item["typist_id"]);
+      if (item["locked"]) version.locked = reader.Bool(item["locked"]);
+      expect.version.push_back(std::move(version));
+    }
+  }
+  if (const auto list = node["files"]) {
+    if (!list.IsSequence()) reader.Fail(list, "files is a list of files");
+    for (const auto& item : list) {
+      reader.Keys(item, {"path", "exists", "content"});
+      FileExpect file;
+      file.line = reader.Line(item);
+      if (!item["path"]) reader.Fail(item, "a file needs its path");
+      file.path = reader.Raw(item["path"]);
+      if (item["exists"]) file.exists = reader.Bool(item["exists"]);
+      if (item["content"]) file.content = reader.Raw(item["content"]);
+      expect.files.push_back(std::move(file));
+    }
+  }
+  return expect;
+}
+
+reference::OperatorAction ReadAction(const Reader& reader, const YAML::Node& node) {
+  using Action = reference::OperatorAction;
+  if (node.IsScalar()) {
+    const std::string word = node.Scalar();
+    if (word == "enter") return Action::Enter();
+    if (word == "escape") return Action::Escape();
+    if (word == "close") return Action::CloseBox();
+    reader.Fail(node, "an action is enter, escape, close, or a mapping with type, select, click or focus");
+  }
+  if (!node.IsMap()) reader.Fail(node, "an action is enter, escape, close, or a mapping with type, select, click or focus");
+  if (node["type"]) {
+    reader.Keys(node, {"type", "text"});
+    return Action::Type(reader.Text(node["type"]), reader.Text(node["text"]));
+  }
+  if (node["select"]) {
+    reader.Keys(node, {"select", "index", "entry"});
+    if (node["index"]) return Action::Select(reader.Text(node["select"]), static_cast<int>(reader.Int(node["index"])));
+    if (node["entry"]) return Action::SelectText(reader.Text(node["select"]), reader.Text(node["entry"]));
+    reader.Fail(node, "select needs index or entry");
+  }
+  if (node["click"]) {
+    reader.Keys(node, {"click"});
+    return Action::Click(reader.Text(node["click"]));
+  }
+  if (node["focus"]) {
+    reader.Keys(node, {"focus"});
+    return Action::Focus(reader.Text(node["focus"]));
+  }
+  reader.Fail(node, "an action is enter, escape, close, or a mapping with type, select, click or focus");
+}
+
+Fault ReadFault(const Reader& reader, const YAML::Node& node) {
+  Fault fault;
+  if (node.IsScalar()) {
+    const std::string word = node.Scalar();
+    if (word == "refuse_creation") fault.kind = Fault::Kind::RefuseCreation;
+    else if (word == "stop_client") fault.kind = Fault::Kind::StopClient;
+    else if (word == "clear") fault.kind = Fault::Kind::ClearDm;
+    else if (word == "log_stop_raising") fault.kind = Fault::Kind::LogStopRaising;
+    else if (word == "settings_stop_raising") fault.kind = Fault::Kind::SettingsStopRaising;
+    else reader.Fail(node, "unknown fault '" + word + "'");
+    return fault;
+  }
+  if (!node.IsMap()) reader.Fail(node, "a fault is a word or a mapping");
+  auto number = [&](bool required) {
+    if (node["number"]) fault.number = static_cast<int32_t>(reader.Int(node["number"]));
+    else if (required) reader.Fail(node, "this fault needs its error number");
+    if (node["description"]) fault.description = reader.Text(node["description"]);
+  };
+  if (node["raise"]) {
+    reader.Keys(node, {"raise", "nth", "number", "description"});
+    fault.kind = Fault::Kind::Raise;
+    fault.operation = reader.Text(node["raise"]);
+    if (node["nth"]) fault.nth = static_cast<int>(reader.Int(node["nth"]));
+    number(true);
+  } else if (node["answer_none"]) {
+    reader.Keys(node, {"answer_none", "nth", "number", "description"});
+    fault.kind = Fault::Kind::AnswerNone;
+    fault.operation = reader.Text(node["answer_none"]);
+    if (node["nth"]) fault.nth = static_cast<int>(reader.Int(node["nth"]));
+    number(false);
+  } else if (node["quick_retrieve_answer"]) {
+    reader.Keys(node, {"quick_retrieve_answer", "description"});
+    fault.kind = Fault::Kind::QuickRetrieveAnswer;
+    fault.answer = static_cast<int16_t>(reader.Int(node["quick_retrieve_answer"]));
+    if (node["description"]) fault.description = reader.Text(node["description"]);
+  } else if (node["log_raises"]) {
+    reader.Keys(node, {"log_raises", "description", "after_writes", "times"});
+    fault.kind = Fault::Kind::LogRaises;
+    fault.number = static_cast<int32_t>(reader.Int(node["log_raises"]));
+    if (node["description"]) fault.description = reader.Text(node["description"]);
+    if (node["after_writes"]) fault.after_writes = static_cast<int>(reader.Int(node["after_writes"]));
+    if (node["times"]) fault.times = static_cast<int>(reader.Int(node["times"]));
+  } else if (node["setting_raises"]) {
+    reader.Keys(node, {"setting_raises", "text", "number", "description"});
+    fault.kind = Fault::Kind::SettingRaises;
+    fault.operation = reader.Text(node["setting_raises"]);
+    if (node["text"]) fault.text = reader.Text(node["text"]);
+    number(true);
+  } else {
+    reader.Fail(node, "a fault is raise, answer_none, quick_retrieve_answer, log_raises, setting_raises, "
+                      "refuse_creation, stop_client, clear, log_stop_raising or settings_stop_raising");
+  }
+  return fault;
+}
+
+Step ReadStep(Reader& reader, const YAML::Node& node) {
+  reader.Note(node);
+  Step step;
+  step.line = reader.Line(node);
+  std::string member;
+  if (node.IsScalar()) {
+    member = node.Scalar();
+  } else {
+    reader.Keys(node, {"call", "title", "args", "forms", "faults", "expect"});
+    if (!node["call"]) reader.Fail(node, "a step needs call: and the member's name");
+    member = reader.Raw(node["call"]);
+  }
+  step.member = FindMember(member);
+  if (!step.member) reader.Fail(node.IsScalar() ? node : node["call"], "no host call is named '" + member + "'");
+  if (node.IsScalar()) return step;
+  if (node["title"]) step.title = reader.Raw(node["title"]);
+  if (const auto args = node["args"]) {
+    if (!args.IsMap()) reader.Fail(args, "args is a mapping of argument names to values");
+    for (const auto& entry : args) {
+      const std::string name = entry.first.as<std::string>();
+      const ArgSpec* spec = nullptr;
+      for (const auto& candidate : step.member->args)
+        if (candidate.name == name) spec = &candidate;
+      if (!spec) {
+        std::string names;
+        for (const auto& candidate : step.member->args) names += (names.empty() ? "" : ", ") + candidate.name;
+        reader.Fail(entry.first, CallName(*step.member) + " has no argument '" + name + "'" +
+                                     (names.empty() ? " (it takes none)" : " (its arguments: " + names + ")"));
+      }
+      if (spec->direction == ArgSpec::Direction::Out)
+        reader.Fail(entry.first, name + " is an out-argument; expect its value under expect: out:");
+      step.args[name] = ReadArgument(reader, *spec, entry.second);
+    }
+  }
+  if (const auto forms = node["forms"]) {
+    if (!forms.IsSequence()) reader.Fail(forms, "forms is a list of {form, actions}");
+    for (const auto& item : forms) {
+      reader.Keys(item, {"form", "actions"});
+      if (!item["form"]) reader.Fail(item, "a form answer needs the form's name");
+      reference::ExpectedForm form;
+      form.form_name = reader.Text(item["form"]);
+      if (const auto actions = item["actions"]) {
+        if (!actions.IsSequence()) reader.Fail(actions, "actions is a list");
+        for (const auto& action : actions) form.actions.push_back(ReadAction(reader, action));
+      }
+      step.forms.push_back(std::move(form));
+    }
+  }
+  if (const auto faults = node["faults"]) {
+    if (!faults.IsSequence()) reader.Fail(faults, "faults is a list");
+    for (const auto& item : faults) step.faults.push_back(ReadFault(reader, item));
+  }
+  if (const auto expect = node["expect"]) step.expect = ReadExpectations(reader, *step.member, expect);
+  return step;
+}
+
+LocalDateTime ReadDateTime(const Reader& reader, const YAML::Node& node) {
+  LocalDateTime time;
+  const std::string text = reader.Raw(node);
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &time.year, &time.month, &time.day, &time.hour, &time.minute,
+                  &time.second) != 6)
+    reader.Fail(node, "a time is written YYYY-MM-DD HH:MM:SS");
+  return time;
+}
+
+Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::filesystem::path& file) {
+  Scenario scenario;
+  scenario.file = file;
+  if (!root.IsMap()) reader.Fail(root, "a scenario is a mapping (name, fixture or library, settings, clock, steps)");
+  reader.Keys(root, {"name", "description", "fixture", "library", "settings", "clock", "files", "connection", "steps"});
+  if (root["name"]) scenario.name = reader.Raw(root["name"]);
+  if (root["fixture"] && root["library"]) reader.Fail(root["library"], "give fixture or library, not both");
+  if (const auto fixture = root["fixture"]) {
+    scenario.library = Scenario::Library::Fixture;
+    scenario.fixture = fixture;
+    scenario.fixture_line = reader.Line(fixture);
+  }
+  if (const auto library = root["library"]) {
+    const std::string which = reader.Raw(library);
+    if (which == "demo") {
+      scenario.library = Scenario::Library::Demo;
+    } else if (which == "empty") {
+      scenario.library = Scenario::Library::Empty;
+    } else {
+      scenario.library = Scenario::Library::File;
+      std::filesystem::path path = which;
+      if (path.is_relative() && !file.empty()) path = file.parent_path() / path;
+      if (!std::filesystem::exists(path)) reader.Fail(library, "no library file " + path.string());
+      scenario.library_file = path;
+    }
+  }
+  if (const auto settings = root["settings"]) {
+    reader.Keys(settings, {"placeholders", "jobs", "values"});
+    if (const auto placeholders = settings["placeholders"]) {
+      if (!placeholders.IsMap()) reader.Fail(placeholders, "placeholders is a mapping of tokens to answers");
+      for (const auto& entry : placeholders)
+        scenario.settings.placeholders.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
+    }
+    if (const auto jobs = settings["jobs"]) {
+      if (!jobs.IsMap()) reader.Fail(jobs, "jobs is a mapping of job setting names to values");
+      for (const auto& entry : jobs) scenario.settings.jobs.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
+    }
+    if (const auto values = settings["values"]) {
+      if (!values.IsSequence()) reader.Fail(values, "values is a list of {path, text, answer}");
+      for (const auto& item : values) {
+        reader.Keys(item, {"path", "text", "answer"});
+        scenario.settings.values.push_back({reader.Text(item["path"]), reader.Text(item["text"]), reader.Text(item["answer"])});
+      }
+    }
+  }
+  if (const auto clock = root["clock"]) {
+    if (clock.IsScalar()) {
+      if (clock.Scalar() != "system") reader.Fail(clock, "clock is system or a mapping");
+      scenario.clock.system = true;
+    } else {
+      reader.Keys(clock, {"now", "date_separator", "time_separator", "short_date_format", "advance_on_read"});
+      if (clock["now"]) scenario.clock.now = ReadDateTime(reader, clock["now"]);
+      if (clock["date_separator"]) scenario.clock.date_separator = reader.Text(clock["date_separator"]);
+      if (clock["time_separator"]) scenario.clock.time_separator = reader.Text(clock["time_separator"]);
+      if (clock["short_date_format"]) scenario.clock.short_date_format = reader.Text(clock["short_date_format"]);
+      if (clock["advance_on_read"]) scenario.clock.advance_on_read = static_cast<int>(reader.Int(clock["advance_on_read"]));
+    }
+  }
+  if (const auto files = root["files"]) {
+    if (!files.IsMap()) reader.Fail(files, "files is a mapping of paths (in the work folder) to contents");
+    for (const auto& entry : files) {
+      std::filesystem::path path = reader.Raw(entry.first);
+      if (path.is_absolute() || path.lexically_normal().string().rfind("..", 0) == 0)
+        reader.Fail(entry.first, "a file's path stays inside the work folder");
+      scenario.files.emplace_back(path, reader.Raw(entry.second));
+    }
+  }
+  if (root["connection"]) scenario.create_connection = reader.Bool(root["connection"]);
+  const auto steps = root["steps"];
+  if (!steps || !steps.IsSequence()) reader.Fail(steps ? steps : root, "a scenario needs steps: a list of host calls");
+  for (const auto& item : steps) scenario.steps.push_back(ReadStep(reader, item));
+  return scenario;
+}
+
+}  // namespace
+
+Scenario ReadScenarioText(const std::string& text, const std::string& origin, const Variables& variables) {
+  Reader reader(origin, variables);
+  YAML::Node root;
+  try {
+    root = YAML::Load(text);
+  } catch (const YAML::Exception& error) {
+    throw ScenarioError(origin, error.mark.line >= 0 ? error.mark.line + 1 : 0, error.msg);
+  }
+  try {
+    return ReadScenarioNode(reader, root, {});
+  } catch (const YAML::Exception& error) {
+    throw ScenarioError(origin, error.mark.line >= 0 ? error.mark.line + 1 : 0, error.msg);
+  }
+}
+
+Scenario ReadScenarioFile(const std::filesystem::path& file, const Variables& variables) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ScenarioError(file.string(), 0, "cannot open the file");
+  std::stringstream text;
+  text << in.rdbuf();
+  Reader reader(file.string(), variables);
+  YAML::Node root;
+  try {
+    root = YAML::Load(text.str());
+    return ReadScenarioNode(reader, root, file);
+  } catch (const YAML::Exception& error) {
+    throw ScenarioError(file.string(), error.mark.line >= 0 ? error.mark.line + 1 : 0, error.msg);
+  }
+}
+
+std::string PointerName(MousePointer pointer) {
+  return pointer == MousePointer::Hourglass ? "Hourglass" : "Default";
+}
+
+}  // namespace plexudo::host

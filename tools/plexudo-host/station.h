@@ -1,0 +1,88 @@
+#pragma once
+// The capture station: the reference platform composed around the loaded plug-in, the way the
+// capture application runs it. The platform is installed INTO the module through its entry
+// point, so the plug-in's own composition point holds it. The operator that answers every
+// modal form, the plug-in's and the DM's, narrates each form into the transcript; its answers
+// come from a script or, interactively, from a person at the terminal.
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "adapters/module_entry.h"
+#include "reference/dm/reference_dm.h"
+#include "reference/host/reference_host.h"
+#include "reference/operator/scripted_operator.h"
+#include "reference/platform/reference_screen.h"
+
+namespace plexudo::host {
+
+struct ClockSpec {
+  bool system = false;  // the machine's clock and locale
+  LocalDateTime now{2026, 12, 18, 9, 5, 7};
+  std::wstring date_separator = L"/";
+  std::wstring time_separator = L":";
+  std::wstring short_date_format = L"dd/MM/yyyy";
+  int advance_on_read = 0;
+};
+
+// Answers forms from a script (or through a person) and writes each form and the answer given
+// into the transcript; typed passwords are masked.
+class NarratingOperator : public reference::Operator {
+ public:
+  explicit NarratingOperator(std::ostream& out) : out_(out) {}
+  void Drive(FormModel& form) override;
+
+  void Expect(reference::ExpectedForm form) { script_.push_back(std::move(form)); }
+  // A person answers instead of the script.
+  void set_person(std::shared_ptr<reference::Operator> person) { person_ = std::move(person); }
+  bool interactive() const { return person_ != nullptr; }
+  void set_indent(std::string indent) { indent_ = std::move(indent); }
+  // The failures since the last call, including scripted forms that never came up; empties
+  // the script.
+  std::vector<std::string> TakeFailures();
+
+ private:
+  std::ostream& out_;
+  std::string indent_ = "      ";
+  std::deque<reference::ExpectedForm> script_;
+  reference::ScriptedOperator scripted_;
+  size_t failures_seen_ = 0;
+  std::vector<std::string> failures_;
+  std::shared_ptr<reference::Operator> person_;
+};
+
+// Describes one scripted action as the transcript shows it.
+std::string DescribeAction(const FormModel& form, const reference::OperatorAction& action);
+
+// The host's upload status object; the plug-in never uses it.
+class HostUploadStatus : public UploadStatus {};
+
+class Station {
+ public:
+  Station(PlexudoModule& module, std::shared_ptr<reference::DmStore> store, const ClockSpec& clock,
+          std::ostream& out, std::filesystem::path work_dir);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  // A new Connection_Class, replacing the one held (which ends first, as the host releases it).
+  void CreateConnection();
+  void ReleaseConnection();
+
+  PlexudoModule& module;
+  std::shared_ptr<reference::DmStore> store;
+  std::shared_ptr<NarratingOperator> op;
+  std::shared_ptr<reference::ReferenceScreen> screen;
+  std::shared_ptr<reference::ReferenceDmClient> dm;
+  std::shared_ptr<reference::RecordingLog> log;
+  std::shared_ptr<reference::TableSettings> settings;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<IConnection> connection;
+  std::shared_ptr<HostUploadStatus> upload_status = std::make_shared<HostUploadStatus>();
+  const std::filesystem::path work_dir;
+};
+
+}  // namespace plexudo::host

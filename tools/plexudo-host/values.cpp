@@ -1,0 +1,101 @@
+#include "values.h"
+
+#include <cstdio>
+
+#include "foundation/handled_error.h"
+
+namespace plexudo::host {
+
+std::string U8(const std::wstring& text) { return ToUtf8(text); }
+std::wstring W(const std::string& text) { return FromUtf8(text); }
+
+std::string Quote(const std::wstring& text) {
+  std::string out = "\"";
+  for (char c : U8(text)) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string ParameterValueText(const PluginParameter& parameter) {
+  if (parameter.kind == parameter_kind::kPassword && !parameter.value.empty()) return kMask;
+  return Quote(parameter.value);
+}
+
+std::string BriefParameters(const std::vector<PluginParameter>& parameters) {
+  std::string out = "{";
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (i) out += ", ";
+    out += U8(parameters[i].identifier) + "=" + ParameterValueText(parameters[i]);
+  }
+  return out + "}";
+}
+
+std::string BriefFields(const std::vector<UploadField>& fields) {
+  std::string out = "{";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ", ";
+    out += Quote(fields[i].name) + "=" + Quote(fields[i].value);
+  }
+  return out + "}";
+}
+
+std::string FormatValue(const Value& value, bool secret) {
+  switch (value.kind) {
+    case Value::Kind::None: return "(none)";
+    case Value::Kind::Bool: return value.boolean ? "True" : "False";
+    case Value::Kind::Int: return std::to_string(value.number);
+    case Value::Kind::Text:
+      return secret && !value.text.empty() ? std::string(kMask) : Quote(value.text);
+    case Value::Kind::Texts: {
+      std::string out = "[";
+      for (size_t i = 0; i < value.texts.size(); ++i) out += (i ? ", " : "") + Quote(value.texts[i]);
+      return out + "]";
+    }
+    case Value::Kind::Parameters: return BriefParameters(value.parameters);
+    case Value::Kind::UploadFields: return BriefFields(value.fields);
+    case Value::Kind::Object:
+    case Value::Kind::Handler: return U8(value.text);
+  }
+  return "?";
+}
+
+std::string FormatLogLine(const reference::LogLine& line) {
+  char level[16];
+  if (line.level)
+    std::snprintf(level, sizeof level, "[%3d]", static_cast<int>(*line.level));
+  else
+    std::snprintf(level, sizeof level, "[ - ]");
+  return std::string(level) + " " + U8(line.text);
+}
+
+std::string KindName(Value::Kind kind) {
+  switch (kind) {
+    case Value::Kind::None: return "nothing";
+    case Value::Kind::Bool: return "a Boolean";
+    case Value::Kind::Int: return "a number";
+    case Value::Kind::Text: return "a text";
+    case Value::Kind::Texts: return "a list of texts";
+    case Value::Kind::Parameters: return "a parameter array";
+    case Value::Kind::UploadFields: return "an upload-field array";
+    case Value::Kind::Object: return "host or none";
+    case Value::Kind::Handler: return "present or absent";
+  }
+  return "?";
+}
+
+}  // namespace plexudo::host
