@@ -59,6 +59,8 @@ class ObjectBase {
   // The planned "answer none" for this call, if any; records its error.
   bool AnswerNone(const wchar_t* operation);
   void Failed(size_t entry, int32_t number, const std::wstring& description);
+  // The screen the DM's forms are shown on; raises when the client has none.
+  Screen& screen();
 
   std::shared_ptr<ClientState> state_;
   int64_t generation_;

@@ -163,7 +163,7 @@ class DmStore {
   void SetLocked(int32_t number, int32_t version_number, bool locked);
   void SetUploadComplete(int32_t number, int32_t version_number);
 
-  // The raw database, for the DM client's own queries.
+  // The raw database, for tests that look beneath the members above.
   sqlite3* db() const { return db_; }
 
  private:

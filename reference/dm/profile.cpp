@@ -93,8 +93,8 @@ class ColumnImpl : public dm::Column, ObjectBase {
     return Call(L"Column.ShowLookup", {spec_.name, std::to_wstring(first), std::to_wstring(second)}, Reset::Keep,
                 [&]() -> std::shared_ptr<dm::LookupRow> {
                   const auto rows = LookupRows(*state_->store, profile_->library, spec_);
-                  LookupListForm form(*state_->screen, spec_.name, rows);
-                  state_->screen->ShowModal(form);
+                  LookupListForm form(screen(), spec_.name, rows);
+                  screen().ShowModal(form);
                   if (!form.accepted() || !form.chosen()) return nullptr;
                   return std::make_shared<LookupRowImpl>(state_, error_, rows[*form.chosen()]);
                 });
@@ -343,20 +343,21 @@ class ProfileImpl : public dm::Profile, ObjectBase {
   }
   int16_t ShowProfileForm(int16_t mode) override {
     return Call(L"Profile.ShowProfileForm", {std::to_wstring(mode)}, Reset::Keep, [&] {
-      ProfileForm form(*state_->screen, profile_->form, profile_->values, profile_->number);
-      state_->screen->ShowModal(form);
+      ProfileForm form(screen(), profile_->form, profile_->values, profile_->number);
+      screen().ShowModal(form);
       if (!form.accepted()) return int16_t{0};
+      auto typed = form.values();
       for (const auto& column : profile_->form.columns)
-        if (!column.read_only) profile_->values[column.name] = form.values()[column.name];
+        if (!column.read_only) profile_->values[column.name] = typed[column.name];
       return int16_t{1};
     });
   }
   int16_t ShowAccessForm(bool modal) override {
     return Call(L"Profile.ShowAccessForm", {ArgText(modal)}, Reset::Keep, [&] {
       DmStore& store = *state_->store;
-      AccessForm form(*state_->screen, Value(L"DOCNAME"), profile_->trustees,
+      AccessForm form(screen(), Value(L"DOCNAME"), profile_->trustees,
                       [&store](const TrusteeInfo& t) { return TrusteeRefusal(store, t); });
-      state_->screen->ShowModal(form);
+      screen().ShowModal(form);
       if (!form.accepted()) return int16_t{0};
       profile_->trustees = form.trustees();
       profile_->trustees_changed = true;
@@ -394,8 +395,8 @@ class ProfileImpl : public dm::Profile, ObjectBase {
                     error_->Set(dm_error::kVersionFailed, L"The document has no versions.");
                     return nullptr;
                   }
-                  VersionChooserForm form(*state_->screen, caption, Value(L"DOCNAME"), versions);
-                  state_->screen->ShowModal(form);
+                  VersionChooserForm form(screen(), caption, Value(L"DOCNAME"), versions);
+                  screen().ShowModal(form);
                   if (!form.accepted() || !form.chosen()) return nullptr;
                   return std::make_shared<VersionImpl>(state_, error_, profile_->number, *form.chosen());
                 });
@@ -476,8 +477,8 @@ class ProfileImpl : public dm::Profile, ObjectBase {
       return nullptr;
     }
     if (mode == 4) {
-      NewVersionForm form(*state_->screen, Value(L"DOCNAME"), author_id, typist_id, comment);
-      state_->screen->ShowModal(form);
+      NewVersionForm form(screen(), Value(L"DOCNAME"), author_id, typist_id, comment);
+      screen().ShowModal(form);
       if (!form.accepted()) return nullptr;  // cancelled: no version, no error
       author_id = form.author_id();
       typist_id = form.typist_id();

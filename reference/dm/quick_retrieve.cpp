@@ -40,8 +40,8 @@ class QuickRetrieveImpl : public dm::QuickRetrieve, ObjectBase {
         if (!document) continue;
         if (document->is_folder() ? folders : documents) items.push_back({number, document->document_name()});
       }
-      QuickRetrieveForm form(*state_->screen, std::move(items), library_);
-      state_->screen->ShowModal(form);
+      QuickRetrieveForm form(screen(), std::move(items), library_);
+      screen().ShowModal(form);
       if (!form.accepted()) return 0;
       selection_ = form.selection();
       return 1;

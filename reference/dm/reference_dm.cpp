@@ -61,6 +61,8 @@ void FaultPlan::Clear() {
 }
 
 std::optional<FaultPlan::Raise> FaultPlan::OnCall(const std::wstring& operation, int64_t object_generation) {
+  // An "answer none" planned for an earlier call that never got to use it does not carry over.
+  none_now_.clear();
   if (object_generation <= stopped_before_) return Raise{dm_error::kStopped, L"The RPC server is unavailable."};
   std::optional<Raise> raise;
   for (auto it = planned_.begin(); it != planned_.end();) {
@@ -186,6 +188,11 @@ bool ObjectBase::AnswerNone(const wchar_t* operation) {
   if (!state_->faults.TakeAnswerNone(operation, &error)) return false;
   if (error) error_->Set(error->number, error->description);
   return true;
+}
+
+Screen& ObjectBase::screen() {
+  if (!state_->screen) Raise(error_number::kObjectMissing, L"The DM client has no screen to show its forms on.");
+  return *state_->screen;
 }
 
 void ObjectBase::Failed(size_t entry, int32_t number, const std::wstring& description) {
