@@ -37,6 +37,28 @@ TEST_F(ProfileTest, NewProfilesByFormNameOrApplicationId) {
   }
 }
 
+TEST_F(ProfileTest, DocumentProfilesOnlyFromTheirOwnLibrary) {
+  auto app = LoggedIn();
+  const int32_t in_a = SavedDocument(*app, L"In A", "a");
+  const int32_t in_b = FixtureBuilder(*store).Document(L"LIB_B", L"DEF_PROF", L"In B", L"ACROBAT");
+  auto library = app->CurrentLibrary();
+  struct Case {
+    int32_t number;
+    std::optional<std::wstring> name;
+  };
+  for (const auto& c : std::vector<Case>{{in_a, L"In A"}, {folder_number, L"Invoices"}, {in_b, std::nullopt},
+                                         {9999, std::nullopt}, {0, std::nullopt}, {-1, std::nullopt}}) {
+    SCOPED_TRACE(c.number);
+    auto profile = library->GetDocumentProfile(c.number);
+    ASSERT_EQ(profile != nullptr, c.name.has_value());
+    if (profile) {
+      EXPECT_EQ(profile->DocumentName(), *c.name);
+      EXPECT_EQ(profile->DocumentNumber(), c.number);
+      EXPECT_EQ(profile->ProfileName(), L"DEF_PROF");
+    }
+  }
+}
+
 TEST_F(ProfileTest, ColumnsByNameAndIndex) {
   auto profile = LoggedIn()->CurrentLibrary()->NewProfileByFormName(L"DEF_PROF");
   auto columns = profile->Columns();
