@@ -35,6 +35,16 @@ std::string Shown(const Control& control) {
   return ToUtf8(control.text);
 }
 
+// A caption without its access-key marks: "&User Name:" reads "User Name:", "&&" is one "&".
+std::string Caption(const std::wstring& text) {
+  std::wstring plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'&' && i + 1 < text.size()) ++i;
+    plain += text[i];
+  }
+  return ToUtf8(plain);
+}
+
 // The visible controls, numbered from 1 in the form's order.
 std::vector<const Control*> Visible(const FormModel& form) {
   std::vector<const Control*> visible;
@@ -65,7 +75,7 @@ std::string TerminalOperator::Render(const FormModel& form) {
     switch (control->kind) {
       case ControlKind::Label:
       case ControlKind::Frame:
-      case ControlKind::Button: out << ": " << ToUtf8(control->text); break;
+      case ControlKind::Button: out << ": " << Caption(control->text); break;
       case ControlKind::TextBox: out << ": [" << Shown(*control) << "]"; break;
       default: break;
     }
@@ -132,9 +142,13 @@ bool TerminalOperator::Command(FormModel& form) {
   };
   if (verb == "help" || verb == "?") {
     out_ << kHelp;
-  } else if (verb == "show") {
+    return true;
+  }
+  if (verb == "show") {
     out_ << Render(form);
-  } else if (verb == "enter") {
+    return true;
+  }
+  if (verb == "enter") {
     form.PressEnter();
   } else if (verb == "escape" || verb == "esc") {
     form.PressEscape();
