@@ -191,7 +191,7 @@ void CompareRecords(const ValueExpect& expect, const std::vector<Record>& actual
                     std::vector<std::string>& failures) {
   auto secret = [](const Record& record, const std::string& field) {
     if constexpr (std::is_same_v<Record, PluginParameter>)
-      return field == "value" && record.kind == parameter_kind::kPassword;
+      return field == "value" && IsPasswordParameter(record);
     return false;
   };
   auto name_of = [](const Record& record) {

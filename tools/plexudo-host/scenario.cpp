@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -107,9 +108,17 @@ class Reader {
       const size_t end = text.find('}', start);
       if (end == std::string::npos) break;
       const std::string name = text.substr(start + 2, end - start - 2);
-      auto found = variables_.find(name);
-      if (found == variables_.end()) Fail(node, "unknown variable ${" + name + "}");
-      out += text.substr(pos, start - pos) + U8(found->second);
+      std::string value;
+      if (name.rfind("env:", 0) == 0) {
+        const char* set = std::getenv(name.substr(4).c_str());
+        if (!set) Fail(node, "the environment variable " + name.substr(4) + " is not set");
+        value = set;
+      } else {
+        auto found = variables_.find(name);
+        if (found == variables_.end()) Fail(node, "unknown variable ${" + name + "}");
+        value = U8(found->second);
+      }
+      out += text.substr(pos, start - pos) + value;
       pos = end + 1;
     }
     return out + text.substr(pos);

@@ -1,6 +1,7 @@
 #include "values.h"
 
 #include <cstdio>
+#include <cwctype>
 
 #include "foundation/handled_error.h"
 
@@ -31,8 +32,16 @@ std::string Quote(const std::wstring& text) {
   return out + "\"";
 }
 
+bool IsPasswordParameter(const PluginParameter& parameter) {
+  if (parameter.kind == parameter_kind::kPassword) return true;
+  // A record a scenario gives whole may lack its kind; its name still gives it away.
+  std::wstring lower;
+  for (wchar_t c : parameter.identifier) lower += static_cast<wchar_t>(std::towlower(c));
+  return lower.find(L"password") != std::wstring::npos;
+}
+
 std::string ParameterValueText(const PluginParameter& parameter) {
-  if (parameter.kind == parameter_kind::kPassword && !parameter.value.empty()) return kMask;
+  if (IsPasswordParameter(parameter) && !parameter.value.empty()) return kMask;
   return Quote(parameter.value);
 }
 

@@ -43,6 +43,8 @@ std::string U8(const std::wstring& text);
 std::wstring W(const std::string& text);
 // A text in double quotes, with control characters escaped.
 std::string Quote(const std::wstring& text);
+// A password parameter: kind 2, or an identifier that names a password.
+bool IsPasswordParameter(const PluginParameter& parameter);
 // A parameter's value as printed: masked for a password parameter.
 std::string ParameterValueText(const PluginParameter& parameter);
 // One line: identifier=value pairs, masked.
