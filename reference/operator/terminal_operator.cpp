@@ -14,13 +14,20 @@ namespace {
 
 const char* KindName(ControlKind kind) {
   switch (kind) {
-    case ControlKind::Label: return "label";
-    case ControlKind::TextBox: return "box";
-    case ControlKind::Button: return "button";
-    case ControlKind::ListBox: return "list";
-    case ControlKind::ComboBox: return "drop-down";
-    case ControlKind::Frame: return "frame";
-    case ControlKind::PictureBox: return "picture";
+    case ControlKind::Label:
+      return "label";
+    case ControlKind::TextBox:
+      return "box";
+    case ControlKind::Button:
+      return "button";
+    case ControlKind::ListBox:
+      return "list";
+    case ControlKind::ComboBox:
+      return "drop-down";
+    case ControlKind::Frame:
+      return "frame";
+    case ControlKind::PictureBox:
+      return "picture";
   }
   return "control";
 }
@@ -31,7 +38,8 @@ bool IsList(const Control& control) {
 
 std::string Shown(const Control& control) {
   if (control.password_char != 0)
-    return std::string(control.text.size(), static_cast<char>(control.password_char < 128 ? control.password_char : '*'));
+    return std::string(control.text.size(),
+                       static_cast<char>(control.password_char < 128 ? control.password_char : '*'));
   return ToUtf8(control.text);
 }
 
@@ -75,9 +83,14 @@ std::string TerminalOperator::Render(const FormModel& form) {
     switch (control->kind) {
       case ControlKind::Label:
       case ControlKind::Frame:
-      case ControlKind::Button: out << ": " << Caption(control->text); break;
-      case ControlKind::TextBox: out << ": [" << Shown(*control) << "]"; break;
-      default: break;
+      case ControlKind::Button:
+        out << ": " << Caption(control->text);
+        break;
+      case ControlKind::TextBox:
+        out << ": [" << Shown(*control) << "]";
+        break;
+      default:
+        break;
     }
     if (!control->tool_tip.empty()) out << "   (" << ToUtf8(control->tool_tip) << ")";
     out << "\n";

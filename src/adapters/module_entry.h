@@ -26,8 +26,8 @@ class SharedEDocsOperations {
   // Makes a new EDocs_Class the shared one, as IConnection_Connect does on first use.
   virtual void Create() = 0;
 
-  virtual bool Connect(const std::wstring& library_name, const std::wstring& user_id,
-                       const std::wstring& user_password, std::wstring& error_message) = 0;
+  virtual bool Connect(const std::wstring& library_name, const std::wstring& user_id, const std::wstring& user_password,
+                       std::wstring& error_message) = 0;
   virtual void Disconnect() = 0;
   virtual bool IsConnected() = 0;
   virtual void ChangeCurrentLibrary(const std::wstring& new_library) = 0;

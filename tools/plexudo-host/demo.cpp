@@ -44,7 +44,8 @@ steps:
     title: the host hands over its settings and its log
   - call: IConnection_ConnectionParameters
     title: the host reads the connection parameters
-)" + connect + R"(
+)" + connect +
+         R"(
   - call: IConnection_ImportHandler
   - call: IImport_ImportDocument
     title: the operator fetches a document into the capture folder

@@ -1,7 +1,6 @@
 // plexudo-host: loads the Plexudo plug-in the way the capture application does and runs it
 // against the reference platform.
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 
@@ -20,15 +19,17 @@ std::unique_ptr<plexudo::host::LoadedModule> Load(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"plexudo-host: runs the Plexudo plug-in as the Corvane capture application does, "
-               "on the reference DM library and host"};
+  CLI::App app{
+      "plexudo-host: runs the Plexudo plug-in as the Corvane capture application does, "
+      "on the reference DM library and host"};
   app.require_subcommand(1);
   std::string module_file;
   app.add_option("--module", module_file,
                  "the plug-in module to load (default: plexudo.so beside this program, or $PLEXUDO_MODULE)");
 
-  auto* demo = app.add_subcommand("demo", "run the bundled capture job on the demo library: connect, import a "
-                                          "document, disconnect; print every host call, the log and the library");
+  auto* demo = app.add_subcommand("demo",
+                                  "run the bundled capture job on the demo library: connect, import a "
+                                  "document, disconnect; print every host call, the log and the library");
   plexudo::host::DemoOptions demo_options;
   std::string demo_library;
   demo->add_option("--library", demo_library,
@@ -40,17 +41,20 @@ int main(int argc, char** argv) {
   demo->add_flag("--fresh", demo_options.fresh, "build the demo library anew");
   demo->add_flag("--journal", demo_options.show_journal, "print every call the plug-in makes on the DM client");
 
-  auto* run = app.add_subcommand("run", "run scenario files (docs/scenarios.md); exit 0 when every expectation "
-                                        "holds, 1 when one fails, 2 when a scenario cannot be read");
+  auto* run = app.add_subcommand("run",
+                                 "run scenario files (docs/scenarios.md); exit 0 when every expectation "
+                                 "holds, 1 when one fails, 2 when a scenario cannot be read");
   std::vector<std::string> scenarios;
   plexudo::host::RunOptions run_options;
-  run->add_option("SCENARIO", scenarios, "scenario files (YAML)")->required()->check(CLI::ExistingFile);
+  // A missing file is reported like any scenario that cannot be read (exit 2).
+  run->add_option("SCENARIO", scenarios, "scenario files (YAML)")->required();
   run->add_flag("--interactive", run_options.interactive,
                 "answer the forms yourself instead of the scenario's scripted answers");
   run->add_flag("--journal", run_options.show_journal, "print every call the plug-in makes on the DM client");
 
-  auto* validate = app.add_subcommand("validate", "check the plug-in against the host contract, headless; "
-                                                  "exit 0 when every check passes, else 1");
+  auto* validate = app.add_subcommand("validate",
+                                      "check the plug-in against the host contract, headless; "
+                                      "exit 0 when every check passes, else 1");
   std::string validate_module;
   bool verbose = false;
   validate->add_option("LIBRARY", validate_module, "the plug-in module to check (default: as --module)");
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     if (*run) {
       auto loaded = Load(module_file);
       std::vector<std::filesystem::path> files(scenarios.begin(), scenarios.end());
+      std::cout << "plug-in " << loaded->file().string() << "\n\n";
       return plexudo::host::RunScenarioFiles(files, loaded->module(), std::cout, run_options);
     }
     if (*validate) {

@@ -190,8 +190,7 @@ template <typename Record>
 void CompareRecords(const ValueExpect& expect, const std::vector<Record>& actual, const std::string& what,
                     std::vector<std::string>& failures) {
   auto secret = [](const Record& record, const std::string& field) {
-    if constexpr (std::is_same_v<Record, PluginParameter>)
-      return field == "value" && IsPasswordParameter(record);
+    if constexpr (std::is_same_v<Record, PluginParameter>) return field == "value" && IsPasswordParameter(record);
     return false;
   };
   auto name_of = [](const Record& record) {
@@ -206,15 +205,15 @@ void CompareRecords(const ValueExpect& expect, const std::vector<Record>& actual
   if (expect.records) {
     const auto& records = *expect.records;
     if (records.size() != actual.size())
-      failures.push_back(Difference(what + ": number of records", std::to_string(records.size()),
-                                    std::to_string(actual.size())));
+      failures.push_back(
+          Difference(what + ": number of records", std::to_string(records.size()), std::to_string(actual.size())));
     for (size_t i = 0; i < records.size() && i < actual.size(); ++i) {
       for (const auto& [field, text] : records[i]) {
         const std::wstring have = FieldOf(actual[i], field);
         if (have != text)
-          failures.push_back(Difference(what + " record " + std::to_string(i) + " (" + Quote(name_of(actual[i])) +
-                                            ") " + field,
-                                        shown(actual[i], field, text), shown(actual[i], field, have)));
+          failures.push_back(
+              Difference(what + " record " + std::to_string(i) + " (" + Quote(name_of(actual[i])) + ") " + field,
+                         shown(actual[i], field, text), shown(actual[i], field, have)));
       }
     }
   }
@@ -234,19 +233,32 @@ void CompareRecords(const ValueExpect& expect, const std::vector<Record>& actual
 void CompareValue(const ValueExpect& expect, const Value& actual, const std::string& what, bool secret,
                   std::vector<std::string>& failures) {
   switch (expect.kind) {
-    case K::Parameters: CompareRecords(expect, actual.parameters, what, failures); return;
-    case K::UploadFields: CompareRecords(expect, actual.fields, what, failures); return;
+    case K::Parameters:
+      CompareRecords(expect, actual.parameters, what, failures);
+      return;
+    case K::UploadFields:
+      CompareRecords(expect, actual.fields, what, failures);
+      return;
     default: {
       const std::string want = FormatValue(expect.scalar, secret);
       const std::string have = FormatValue(actual, secret);
       bool same = false;
       switch (expect.kind) {
-        case K::Bool: same = expect.scalar.boolean == actual.boolean; break;
-        case K::Int: same = expect.scalar.number == actual.number; break;
+        case K::Bool:
+          same = expect.scalar.boolean == actual.boolean;
+          break;
+        case K::Int:
+          same = expect.scalar.number == actual.number;
+          break;
         case K::Text:
-        case K::Handler: same = expect.scalar.text == actual.text; break;
-        case K::Texts: same = expect.scalar.texts == actual.texts; break;
-        default: same = want == have;
+        case K::Handler:
+          same = expect.scalar.text == actual.text;
+          break;
+        case K::Texts:
+          same = expect.scalar.texts == actual.texts;
+          break;
+        default:
+          same = want == have;
       }
       if (!same) failures.push_back(Difference(what, want, have));
     }
@@ -342,7 +354,8 @@ void CompareJournal(const Expectations& expect, const std::vector<reference::Jou
     int have = 0;
     for (const auto& entry : entries) have += entry.operation == operation;
     if (have != count)
-      failures.push_back(Difference("number of DM calls " + U8(operation), std::to_string(count), std::to_string(have)));
+      failures.push_back(
+          Difference("number of DM calls " + U8(operation), std::to_string(count), std::to_string(have)));
   }
 }
 
@@ -401,7 +414,8 @@ void CompareState(const Expectations& expect, Station& station, std::vector<std:
     }
     const auto versions = store.Versions(want.number);
     if (want.versions && *want.versions != static_cast<int>(versions.size()))
-      failures.push_back(Difference(what + " versions", std::to_string(*want.versions), std::to_string(versions.size())));
+      failures.push_back(
+          Difference(what + " versions", std::to_string(*want.versions), std::to_string(versions.size())));
     if (want.locked) {
       std::vector<int32_t> locked;
       for (const auto& version : versions)
@@ -417,13 +431,15 @@ void CompareState(const Expectations& expect, Station& station, std::vector<std:
     if (want.trustees) {
       std::vector<std::wstring> trustees;
       for (const auto& trustee : store.Trustees(want.number))
-        trustees.push_back(trustee.name + (trustee.is_group ? L"(group)" : L"") + L":" + std::to_wstring(trustee.rights));
+        trustees.push_back(trustee.name + (trustee.is_group ? L"(group)" : L"") + L":" +
+                           std::to_wstring(trustee.rights));
       if (trustees != *want.trustees)
         failures.push_back(Difference(what + " trustees", TextsText(*want.trustees), TextsText(trustees)));
     }
   }
   for (const auto& want : expect.version) {
-    const std::string what = "version " + std::to_string(want.version) + " of document " + std::to_string(want.document);
+    const std::string what =
+        "version " + std::to_string(want.version) + " of document " + std::to_string(want.document);
     const auto version = store.Version(want.document, want.version);
     if (want.exists && *want.exists != version.has_value()) {
       failures.push_back(Difference(what, *want.exists ? "exists" : "absent", version ? "exists" : "absent"));
@@ -440,10 +456,12 @@ void CompareState(const Expectations& expect, Station& station, std::vector<std:
     text("author_id", want.author_id, version->author_id);
     text("typist_id", want.typist_id, version->typist_id);
     if (want.locked && *want.locked != version->locked)
-      failures.push_back(Difference(what + " locked", *want.locked ? "true" : "false", version->locked ? "true" : "false"));
+      failures.push_back(
+          Difference(what + " locked", *want.locked ? "true" : "false", version->locked ? "true" : "false"));
     if (want.content) {
       const std::string have = std::filesystem::exists(version->file) ? ReadWholeFile(version->file) : "(no file)";
-      if (have != *want.content) failures.push_back(Difference(what + " content", Quote(W(*want.content)), Quote(W(have))));
+      if (have != *want.content)
+        failures.push_back(Difference(what + " content", Quote(W(*want.content)), Quote(W(have))));
     }
   }
   for (const auto& want : expect.files) {
@@ -455,7 +473,8 @@ void CompareState(const Expectations& expect, Station& station, std::vector<std:
     }
     if (exists && want.content) {
       const std::string have = ReadWholeFile(want.path);
-      if (have != *want.content) failures.push_back(Difference(what + " content", Quote(W(*want.content)), Quote(W(have))));
+      if (have != *want.content)
+        failures.push_back(Difference(what + " content", Quote(W(*want.content)), Quote(W(have))));
     }
   }
 }
@@ -491,7 +510,8 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
   } catch (const HostCallError& error) {
     failures.push_back(std::string("the host could not make the call: ") + error.what());
   } catch (const HandledError& error) {
-    failures.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " + Quote(error.description()));
+    failures.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " +
+                       Quote(error.description()));
   } catch (const std::exception& error) {
     failures.push_back(std::string("an exception left the plug-in: ") + error.what());
   } catch (...) {
@@ -506,7 +526,8 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
       out << kIndent << "out " << spec.name << " = " << now << "\n";
   }
   const auto& lines = station.log->lines();
-  const std::vector<reference::LogLine> step_lines(lines.begin() + static_cast<std::ptrdiff_t>(log_before), lines.end());
+  const std::vector<reference::LogLine> step_lines(lines.begin() + static_cast<std::ptrdiff_t>(log_before),
+                                                   lines.end());
   for (const auto& line : step_lines) out << kIndent << "log " << FormatLogLine(line) << "\n";
   const auto& entries = station.dm->journal().entries();
   const std::vector<reference::JournalEntry> step_entries(entries.begin() + static_cast<std::ptrdiff_t>(journal_before),
@@ -526,16 +547,16 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
   CompareLog(expect, step_lines, failures);
   CompareJournal(expect, step_entries, failures);
   if (expect.pointer && *expect.pointer != station.screen->GetMousePointer())
-    failures.push_back(Difference("mouse pointer", PointerName(*expect.pointer),
-                                  PointerName(station.screen->GetMousePointer())));
+    failures.push_back(
+        Difference("mouse pointer", PointerName(*expect.pointer), PointerName(station.screen->GetMousePointer())));
   if (expect.pointer_changes && *expect.pointer_changes != station.screen->pointer_changes()) {
     auto names = [](const std::vector<MousePointer>& pointers) {
       std::string out = "[";
       for (size_t i = 0; i < pointers.size(); ++i) out += (i ? ", " : "") + PointerName(pointers[i]);
       return out + "]";
     };
-    failures.push_back(Difference("mouse pointer changes", names(*expect.pointer_changes),
-                                  names(station.screen->pointer_changes())));
+    failures.push_back(
+        Difference("mouse pointer changes", names(*expect.pointer_changes), names(station.screen->pointer_changes())));
   }
   if (expect.beeps && *expect.beeps != station.screen->beeps())
     failures.push_back(Difference("beeps", std::to_string(*expect.beeps), std::to_string(station.screen->beeps())));
@@ -546,6 +567,7 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
   CompareState(expect, station, failures);
 
   for (const auto& failure : failures) out << kIndent << "FAILED " << failure << "\n";
+  if (failures.empty() && step.has_expectations) out << kIndent << "ok: every expectation holds\n";
   return failures.empty();
 }
 
@@ -565,7 +587,8 @@ WorkFolder::~WorkFolder() {
 std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, const std::filesystem::path& work_dir) {
   const std::string origin = scenario.file.string();
   switch (scenario.library) {
-    case Scenario::Library::Empty: return reference::DmStore::InMemory(work_dir / "dm-storage");
+    case Scenario::Library::Empty:
+      return reference::DmStore::InMemory(work_dir / "dm-storage");
     case Scenario::Library::Demo: {
       auto store = reference::DmStore::InMemory(work_dir / "dm-storage");
       reference::BuildDemoLibrary(*store);
@@ -576,7 +599,10 @@ std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, con
       try {
         reference::LoadFixture(*store, scenario.fixture);
       } catch (const HandledError& error) {
-        throw ScenarioError(origin, scenario.fixture_line, "fixture: " + U8(error.description()));
+        // The fixture loader names the node already ("fixture: fixture.users[0]: ...").
+        const std::string reason = U8(error.description());
+        throw ScenarioError(origin, scenario.fixture_line,
+                            reason.rfind("fixture", 0) == 0 ? reason : "fixture: " + reason);
       } catch (const std::exception& error) {
         throw ScenarioError(origin, scenario.fixture_line, std::string("fixture: ") + error.what());
       }

@@ -14,8 +14,8 @@
 namespace plexudo::host {
 
 struct RunOptions {
-  bool interactive = false;  // a person answers the forms at the terminal
-  bool show_journal = false; // print every DM call
+  bool interactive = false;   // a person answers the forms at the terminal
+  bool show_journal = false;  // print every DM call
 };
 
 struct RunOutcome {

@@ -129,10 +129,11 @@ class Reader {
   int last_line_ = 0;
 };
 
-const char* const kParameterFields[] = {"identifier", "display_name", "value", "kind", "description",
-                                        "choices", "further_text", "flag"};
-const char* const kUploadFieldFields[] = {"name", "value", "further_text", "type_list", "type_name", "switches",
-                                          "number_1", "number_2", "reserved", "next_to_last_flag", "last_flag"};
+const char* const kParameterFields[] = {"identifier",  "display_name", "value",        "kind",
+                                        "description", "choices",      "further_text", "flag"};
+const char* const kUploadFieldFields[] = {"name",     "value",    "further_text", "type_list", "type_name",
+                                          "switches", "number_1", "number_2",     "reserved",  "next_to_last_flag",
+                                          "last_flag"};
 const char* const kSwitchNames[] = {"first", "second", "third", "fourth"};
 
 bool IsBoolField(const std::string& field) {
@@ -191,10 +192,18 @@ StepArg ReadArgument(const Reader& reader, const ArgSpec& spec, const YAML::Node
   StepArg arg;
   arg.value.kind = spec.kind;
   switch (spec.kind) {
-    case K::Bool: arg.value.boolean = reader.Bool(node); break;
-    case K::Int: arg.value.number = reader.Int(node); break;
-    case K::Text: arg.value.text = reader.Text(node); break;
-    case K::Texts: arg.value.texts = reader.Texts(node); break;
+    case K::Bool:
+      arg.value.boolean = reader.Bool(node);
+      break;
+    case K::Int:
+      arg.value.number = reader.Int(node);
+      break;
+    case K::Text:
+      arg.value.text = reader.Text(node);
+      break;
+    case K::Texts:
+      arg.value.texts = reader.Texts(node);
+      break;
     case K::Object: {
       const std::wstring which = reader.Text(node);
       if (which != L"host" && which != L"none") reader.Fail(node, spec.name + " is host or none");
@@ -223,7 +232,8 @@ StepArg ReadArgument(const Reader& reader, const ArgSpec& spec, const YAML::Node
       }
       break;
     case K::None:
-    case K::Handler: reader.Fail(node, spec.name + " cannot be given");
+    case K::Handler:
+      reader.Fail(node, spec.name + " cannot be given");
   }
   return arg;
 }
@@ -234,12 +244,22 @@ ValueExpect ReadValueExpect(const Reader& reader, K kind, const YAML::Node& node
   expect.line = reader.Line(node);
   expect.scalar.kind = kind;
   switch (kind) {
-    case K::None: reader.Fail(node, what + " answers nothing");
-    case K::Bool: expect.scalar.boolean = reader.Bool(node); break;
-    case K::Int: expect.scalar.number = reader.Int(node); break;
-    case K::Text: expect.scalar.text = reader.Text(node); break;
-    case K::Texts: expect.scalar.texts = reader.Texts(node); break;
-    case K::Object: reader.Fail(node, what + " is not compared");
+    case K::None:
+      reader.Fail(node, what + " answers nothing");
+    case K::Bool:
+      expect.scalar.boolean = reader.Bool(node);
+      break;
+    case K::Int:
+      expect.scalar.number = reader.Int(node);
+      break;
+    case K::Text:
+      expect.scalar.text = reader.Text(node);
+      break;
+    case K::Texts:
+      expect.scalar.texts = reader.Texts(node);
+      break;
+    case K::Object:
+      reader.Fail(node, what + " is not compared");
     case K::Handler: {
       const std::wstring which = reader.Text(node);
       if (which != L"present" && which != L"absent") reader.Fail(node, what + " is present or absent");
@@ -252,7 +272,8 @@ ValueExpect ReadValueExpect(const Reader& reader, K kind, const YAML::Node& node
         for (const auto& entry : node) expect.values.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
         break;
       }
-      if (!node.IsSequence() && !node.IsNull()) reader.Fail(node, what + " is a list of records or a mapping of values");
+      if (!node.IsSequence() && !node.IsNull())
+        reader.Fail(node, what + " is a list of records or a mapping of values");
       expect.records.emplace();
       if (node.IsNull()) break;
       for (const auto& item : node) {
@@ -337,9 +358,9 @@ MousePointer ReadPointer(const Reader& reader, const YAML::Node& node) {
 
 Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::Node& node) {
   Expectations expect;
-  reader.Keys(node, {"result", "out", "log", "log_contains", "journal", "journal_contains", "journal_count",
-                     "no_dm_calls", "pointer", "pointer_changes", "beeps", "shared", "documents", "document",
-                     "version", "files"});
+  reader.Keys(node,
+              {"result", "out", "log", "log_contains", "journal", "journal_contains", "journal_count", "no_dm_calls",
+               "pointer", "pointer_changes", "beeps", "shared", "documents", "document", "version", "files"});
   if (node["result"]) expect.result = ReadValueExpect(reader, row.result, node["result"], CallName(row));
   if (const auto out = node["out"]) {
     if (!out.IsMap()) reader.Fail(out, "out is a mapping of argument names to values");
@@ -463,7 +484,8 @@ reference::OperatorAction ReadAction(const Reader& reader, const YAML::Node& nod
     if (word == "close") return Action::CloseBox();
     reader.Fail(node, "an action is enter, escape, close, or a mapping with type, select, click or focus");
   }
-  if (!node.IsMap()) reader.Fail(node, "an action is enter, escape, close, or a mapping with type, select, click or focus");
+  if (!node.IsMap())
+    reader.Fail(node, "an action is enter, escape, close, or a mapping with type, select, click or focus");
   if (node["type"]) {
     reader.Keys(node, {"type", "text"});
     return Action::Type(reader.Text(node["type"]), reader.Text(node["text"]));
@@ -489,18 +511,26 @@ Fault ReadFault(const Reader& reader, const YAML::Node& node) {
   Fault fault;
   if (node.IsScalar()) {
     const std::string word = node.Scalar();
-    if (word == "refuse_creation") fault.kind = Fault::Kind::RefuseCreation;
-    else if (word == "stop_client") fault.kind = Fault::Kind::StopClient;
-    else if (word == "clear") fault.kind = Fault::Kind::ClearDm;
-    else if (word == "log_stop_raising") fault.kind = Fault::Kind::LogStopRaising;
-    else if (word == "settings_stop_raising") fault.kind = Fault::Kind::SettingsStopRaising;
-    else reader.Fail(node, "unknown fault '" + word + "'");
+    if (word == "refuse_creation")
+      fault.kind = Fault::Kind::RefuseCreation;
+    else if (word == "stop_client")
+      fault.kind = Fault::Kind::StopClient;
+    else if (word == "clear")
+      fault.kind = Fault::Kind::ClearDm;
+    else if (word == "log_stop_raising")
+      fault.kind = Fault::Kind::LogStopRaising;
+    else if (word == "settings_stop_raising")
+      fault.kind = Fault::Kind::SettingsStopRaising;
+    else
+      reader.Fail(node, "unknown fault '" + word + "'");
     return fault;
   }
   if (!node.IsMap()) reader.Fail(node, "a fault is a word or a mapping");
   auto number = [&](bool required) {
-    if (node["number"]) fault.number = static_cast<int32_t>(reader.Int(node["number"]));
-    else if (required) reader.Fail(node, "this fault needs its error number");
+    if (node["number"])
+      fault.number = static_cast<int32_t>(reader.Int(node["number"]));
+    else if (required)
+      reader.Fail(node, "this fault needs its error number");
     if (node["description"]) fault.description = reader.Text(node["description"]);
   };
   if (node["raise"]) {
@@ -534,8 +564,9 @@ Fault ReadFault(const Reader& reader, const YAML::Node& node) {
     if (node["text"]) fault.text = reader.Text(node["text"]);
     number(true);
   } else {
-    reader.Fail(node, "a fault is raise, answer_none, quick_retrieve_answer, log_raises, setting_raises, "
-                      "refuse_creation, stop_client, clear, log_stop_raising or settings_stop_raising");
+    reader.Fail(node,
+                "a fault is raise, answer_none, quick_retrieve_answer, log_raises, setting_raises, "
+                "refuse_creation, stop_client, clear, log_stop_raising or settings_stop_raising");
   }
   return fault;
 }
@@ -592,7 +623,10 @@ Step ReadStep(Reader& reader, const YAML::Node& node) {
     if (!faults.IsSequence()) reader.Fail(faults, "faults is a list");
     for (const auto& item : faults) step.faults.push_back(ReadFault(reader, item));
   }
-  if (const auto expect = node["expect"]) step.expect = ReadExpectations(reader, *step.member, expect);
+  if (const auto expect = node["expect"]) {
+    step.expect = ReadExpectations(reader, *step.member, expect);
+    step.has_expectations = expect.IsMap() && expect.size() > 0;
+  }
   return step;
 }
 
@@ -640,13 +674,15 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
     }
     if (const auto jobs = settings["jobs"]) {
       if (!jobs.IsMap()) reader.Fail(jobs, "jobs is a mapping of job setting names to values");
-      for (const auto& entry : jobs) scenario.settings.jobs.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
+      for (const auto& entry : jobs)
+        scenario.settings.jobs.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
     }
     if (const auto values = settings["values"]) {
       if (!values.IsSequence()) reader.Fail(values, "values is a list of {path, text, answer}");
       for (const auto& item : values) {
         reader.Keys(item, {"path", "text", "answer"});
-        scenario.settings.values.push_back({reader.Text(item["path"]), reader.Text(item["text"]), reader.Text(item["answer"])});
+        scenario.settings.values.push_back(
+            {reader.Text(item["path"]), reader.Text(item["text"]), reader.Text(item["answer"])});
       }
     }
   }
@@ -660,7 +696,8 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
       if (clock["date_separator"]) scenario.clock.date_separator = reader.Text(clock["date_separator"]);
       if (clock["time_separator"]) scenario.clock.time_separator = reader.Text(clock["time_separator"]);
       if (clock["short_date_format"]) scenario.clock.short_date_format = reader.Text(clock["short_date_format"]);
-      if (clock["advance_on_read"]) scenario.clock.advance_on_read = static_cast<int>(reader.Int(clock["advance_on_read"]));
+      if (clock["advance_on_read"])
+        scenario.clock.advance_on_read = static_cast<int>(reader.Int(clock["advance_on_read"]));
     }
   }
   if (const auto files = root["files"]) {
@@ -711,8 +748,6 @@ Scenario ReadScenarioFile(const std::filesystem::path& file, const Variables& va
   }
 }
 
-std::string PointerName(MousePointer pointer) {
-  return pointer == MousePointer::Hourglass ? "Hourglass" : "Default";
-}
+std::string PointerName(MousePointer pointer) { return pointer == MousePointer::Hourglass ? "Hourglass" : "Default"; }
 
 }  // namespace plexudo::host

@@ -42,8 +42,18 @@ struct StepArg {
 };
 
 struct Fault {
-  enum class Kind { Raise, AnswerNone, RefuseCreation, StopClient, QuickRetrieveAnswer, ClearDm, LogRaises,
-                    LogStopRaising, SettingRaises, SettingsStopRaising };
+  enum class Kind {
+    Raise,
+    AnswerNone,
+    RefuseCreation,
+    StopClient,
+    QuickRetrieveAnswer,
+    ClearDm,
+    LogRaises,
+    LogStopRaising,
+    SettingRaises,
+    SettingsStopRaising
+  };
   Kind kind = Kind::Raise;
   std::wstring operation;  // Raise, AnswerNone; SettingRaises: the path
   int nth = 1;
@@ -72,8 +82,8 @@ using RecordExpect = std::vector<std::pair<std::string, std::wstring>>;
 
 struct ValueExpect {
   Value::Kind kind = Value::Kind::None;
-  Value scalar;                                              // Bool, Int, Text, Texts, Handler
-  std::optional<std::vector<RecordExpect>> records;          // arrays: every record, in order
+  Value scalar;                                               // Bool, Int, Text, Texts, Handler
+  std::optional<std::vector<RecordExpect>> records;           // arrays: every record, in order
   std::vector<std::pair<std::wstring, std::wstring>> values;  // arrays: identifier (name) -> value
   int line = 0;
 };
@@ -110,7 +120,7 @@ struct Expectations {
   std::optional<ValueExpect> result;
   std::vector<std::pair<std::string, ValueExpect>> out;
   std::optional<std::vector<LogExpect>> log;  // exactly these lines, in order
-  std::vector<LogExpect> log_contains;         // these lines among others, in order
+  std::vector<LogExpect> log_contains;        // these lines among others, in order
   std::optional<std::vector<JournalExpect>> journal;
   std::vector<JournalExpect> journal_contains;
   std::vector<std::pair<std::wstring, int>> journal_count;
@@ -132,6 +142,7 @@ struct Step {
   std::vector<reference::ExpectedForm> forms;
   std::vector<Fault> faults;
   Expectations expect;
+  bool has_expectations = false;
 };
 
 struct SettingsSpec {

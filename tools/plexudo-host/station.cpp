@@ -14,13 +14,20 @@ std::string DescribeAction(const FormModel& form, const reference::OperatorActio
       const bool hidden = form.has_control(action.control) && form.control(action.control).password_char != 0;
       return "type " + control + " " + (hidden ? std::string(kMask) : Quote(action.text));
     }
-    case Kind::Select: return "select " + control + " entry " + std::to_string(action.index);
-    case Kind::SelectText: return "select " + control + " " + Quote(action.text);
-    case Kind::Click: return "click " + control;
-    case Kind::Focus: return "focus " + control;
-    case Kind::Enter: return "Enter";
-    case Kind::Escape: return "Escape";
-    case Kind::CloseBox: return "close box";
+    case Kind::Select:
+      return "select " + control + " entry " + std::to_string(action.index);
+    case Kind::SelectText:
+      return "select " + control + " " + Quote(action.text);
+    case Kind::Click:
+      return "click " + control;
+    case Kind::Focus:
+      return "focus " + control;
+    case Kind::Enter:
+      return "Enter";
+    case Kind::Escape:
+      return "Escape";
+    case Kind::CloseBox:
+      return "close box";
   }
   return "?";
 }

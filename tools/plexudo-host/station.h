@@ -62,8 +62,8 @@ class HostUploadStatus : public UploadStatus {};
 
 class Station {
  public:
-  Station(PlexudoModule& module, std::shared_ptr<reference::DmStore> store, const ClockSpec& clock,
-          std::ostream& out, std::filesystem::path work_dir);
+  Station(PlexudoModule& module, std::shared_ptr<reference::DmStore> store, const ClockSpec& clock, std::ostream& out,
+          std::filesystem::path work_dir);
   ~Station();
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;

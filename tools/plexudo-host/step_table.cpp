@@ -19,6 +19,7 @@ ArgSpec Secret(std::string name) {
   return spec;
 }
 
+// clang-format off
 std::vector<MemberRow> BuildTable() {
   return {
       // ---- the host's own actions ----
@@ -235,6 +236,7 @@ std::vector<MemberRow> BuildTable() {
        }},
   };
 }
+// clang-format on
 
 }  // namespace
 
@@ -265,7 +267,8 @@ IQuorf& CallContext::quorf() { return Hold(held_, connection().IConnection_Quorf
 
 SharedEDocsOperations& CallContext::edocs() {
   auto& edocs = station_.module.SharedEDocs();
-  if (!edocs.Present()) throw HostCallError("SharedEDocs is absent (no IConnection_Connect and no EDocs_Class step yet)");
+  if (!edocs.Present())
+    throw HostCallError("SharedEDocs is absent (no IConnection_Connect and no EDocs_Class step yet)");
   return edocs;
 }
 
@@ -283,9 +286,7 @@ const MemberRow* FindMember(std::string_view name) {
   return nullptr;
 }
 
-std::string CallName(const MemberRow& row) {
-  return row.owner == "SharedEDocs" ? "SharedEDocs." + row.name : row.name;
-}
+std::string CallName(const MemberRow& row) { return row.owner == "SharedEDocs" ? "SharedEDocs." + row.name : row.name; }
 
 Value DefaultValue(const ArgSpec& spec, Station& station) {
   Value value;
@@ -294,16 +295,22 @@ Value DefaultValue(const ArgSpec& spec, Station& station) {
   auto& connection = station.connection;
   if (!connection) return value;
   switch (spec.defaults) {
-    case Defaults::None: break;
-    case Defaults::ConnectionParameters: value.parameters = connection->IConnection_ConnectionParameters(); break;
+    case Defaults::None:
+      break;
+    case Defaults::ConnectionParameters:
+      value.parameters = connection->IConnection_ConnectionParameters();
+      break;
     case Defaults::OutputParameters:
-      if (auto handler = connection->IConnection_OutputHandler()) value.parameters = handler->IOutput_OutputParameters();
+      if (auto handler = connection->IConnection_OutputHandler())
+        value.parameters = handler->IOutput_OutputParameters();
       break;
     case Defaults::UploadParameters:
-      if (auto handler = connection->IConnection_UploadHandler()) value.parameters = handler->IUpload_UploadParameters();
+      if (auto handler = connection->IConnection_UploadHandler())
+        value.parameters = handler->IUpload_UploadParameters();
       break;
     case Defaults::ImportParameters:
-      if (auto handler = connection->IConnection_ImportHandler()) value.parameters = handler->IImport_ImportParameters();
+      if (auto handler = connection->IConnection_ImportHandler())
+        value.parameters = handler->IImport_ImportParameters();
       break;
     case Defaults::QuorfParameters:
       if (auto handler = connection->IConnection_QuorfHandler())

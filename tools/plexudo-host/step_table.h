@@ -23,8 +23,15 @@ class HostCallError : public std::runtime_error {
 
 // Where the value of a parameter or upload-field array comes from when a step does not give
 // it whole: the list the plug-in publishes, as the host stores it after configuration.
-enum class Defaults { None, ConnectionParameters, OutputParameters, UploadParameters, ImportParameters,
-                      QuorfParameters, BuiltinUploadFields };
+enum class Defaults {
+  None,
+  ConnectionParameters,
+  OutputParameters,
+  UploadParameters,
+  ImportParameters,
+  QuorfParameters,
+  BuiltinUploadFields
+};
 
 struct ArgSpec {
   enum class Direction { In, Out, InOut };
@@ -65,8 +72,8 @@ class CallContext {
 };
 
 struct MemberRow {
-  std::string name;       // the member's published name, e.g. "IConnection_Connect"
-  std::string owner;      // "IConnection", ..., "SharedEDocs", or "host" for the host's own actions
+  std::string name;   // the member's published name, e.g. "IConnection_Connect"
+  std::string owner;  // "IConnection", ..., "SharedEDocs", or "host" for the host's own actions
   std::vector<ArgSpec> args;
   Value::Kind result = Value::Kind::None;
   // Handler operations that need the DM log-in and answer 2 without it.

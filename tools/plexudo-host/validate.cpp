@@ -46,14 +46,22 @@ const std::vector<ParameterRow> kConnectionParameters{
 };
 
 const std::vector<ParameterRow> kOutputParameters{
-    {L"app_id", 8, L"ACROBAT", true, {}},         {L"profile_form", 8, L"DEF_PROF", true, {}},
-    {L"hide_profile", 3, L"No", false, kYesNo},   {L"prompt_for_location", 3, L"No", false, kYesNo},
-    {L"docname", 1, L"", false, {}},              {L"author_id", 8, L"%AUTHOR_ID%", false, {}},
-    {L"type_id", 8, L"", false, {}},              {L"typist_id", 8, L"", false, {}},
-    {L"storage", 1, L"", false, {}},              {L"udf_name_1", 8, L"", false, {}},
-    {L"udf_value_1", 1, L"", false, {}},          {L"udf_name_2", 8, L"", false, {}},
-    {L"udf_value_2", 1, L"", false, {}},          {L"udf_name_3", 8, L"", false, {}},
-    {L"udf_value_3", 1, L"", false, {}},          {L"udf_name_4", 8, L"", false, {}},
+    {L"app_id", 8, L"ACROBAT", true, {}},
+    {L"profile_form", 8, L"DEF_PROF", true, {}},
+    {L"hide_profile", 3, L"No", false, kYesNo},
+    {L"prompt_for_location", 3, L"No", false, kYesNo},
+    {L"docname", 1, L"", false, {}},
+    {L"author_id", 8, L"%AUTHOR_ID%", false, {}},
+    {L"type_id", 8, L"", false, {}},
+    {L"typist_id", 8, L"", false, {}},
+    {L"storage", 1, L"", false, {}},
+    {L"udf_name_1", 8, L"", false, {}},
+    {L"udf_value_1", 1, L"", false, {}},
+    {L"udf_name_2", 8, L"", false, {}},
+    {L"udf_value_2", 1, L"", false, {}},
+    {L"udf_name_3", 8, L"", false, {}},
+    {L"udf_value_3", 1, L"", false, {}},
+    {L"udf_name_4", 8, L"", false, {}},
     {L"udf_value_4", 1, L"", false, {}},
 };
 
@@ -84,7 +92,7 @@ const std::vector<UploadFieldRow> kBuiltinUploadFields{
     {L"VERSION_COMMENT", L"", 0},
 };
 
-const std::vector<std::wstring> kUploadFieldTypes{L"String", L"Boolean", L"Currency", L"Date",
+const std::vector<std::wstring> kUploadFieldTypes{L"String",  L"Boolean", L"Currency", L"Date",
                                                   L"Decimal", L"Integer", L"Text"};
 
 const wchar_t kUser[] = L"VALIDATOR";
@@ -97,7 +105,8 @@ std::string Choices(const std::vector<std::wstring>& choices) {
   return out;
 }
 
-std::vector<std::string> CheckParameters(const std::vector<PluginParameter>& actual, const std::vector<ParameterRow>& want) {
+std::vector<std::string> CheckParameters(const std::vector<PluginParameter>& actual,
+                                         const std::vector<ParameterRow>& want) {
   std::vector<std::string> problems;
   if (actual.size() != want.size())
     problems.push_back(std::to_string(actual.size()) + " records, expected " + std::to_string(want.size()));
@@ -106,11 +115,14 @@ std::vector<std::string> CheckParameters(const std::vector<PluginParameter>& act
     const auto& w = want[i];
     const std::string at = "record " + std::to_string(i) + " " + Quote(a.identifier) + ": ";
     if (a.identifier != w.identifier) problems.push_back(at + "identifier, expected " + Quote(w.identifier));
-    if (a.kind != w.kind) problems.push_back(at + "kind " + std::to_string(a.kind) + ", expected " + std::to_string(w.kind));
+    if (a.kind != w.kind)
+      problems.push_back(at + "kind " + std::to_string(a.kind) + ", expected " + std::to_string(w.kind));
     if (a.value != w.default_value)
       problems.push_back(at + "default " + ParameterValueText(a) + ", expected " + Quote(w.default_value));
-    if (a.flag != w.flag) problems.push_back(at + "flag " + (a.flag ? "True" : "False") + ", expected " + (w.flag ? "True" : "False"));
-    if (a.choices != w.choices) problems.push_back(at + "choices [" + Choices(a.choices) + "], expected [" + Choices(w.choices) + "]");
+    if (a.flag != w.flag)
+      problems.push_back(at + "flag " + (a.flag ? "True" : "False") + ", expected " + (w.flag ? "True" : "False"));
+    if (a.choices != w.choices)
+      problems.push_back(at + "choices [" + Choices(a.choices) + "], expected [" + Choices(w.choices) + "]");
     if (a.display_name.empty()) problems.push_back(at + "no display name");
     if (a.description.empty()) problems.push_back(at + "no description");
   }
@@ -127,7 +139,8 @@ class Validator {
     try {
       problems = check();
     } catch (const HandledError& error) {
-      problems.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " + Quote(error.description()));
+      problems.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " +
+                         Quote(error.description()));
     } catch (const std::exception& error) {
       problems.push_back(std::string("an exception left the plug-in or the host: ") + error.what());
     } catch (...) {
@@ -158,7 +171,8 @@ class Validator {
     fixture.Library(kLibrary).User(kUser, kPassword, kLibrary, L"Validation user");
     fixture.StandardProfileForm(kLibrary, L"DEF_PROF");
     fixture.Application(kLibrary, L"ACROBAT", L"pdf", L"DEF_PROF");
-    fixture.Document(kLibrary, L"DEF_PROF", L"Validation document", L"ACROBAT", {{"%PDF-1.4\n", kUser, kUser, L"", false}});
+    fixture.Document(kLibrary, L"DEF_PROF", L"Validation document", L"ACROBAT",
+                     {{"%PDF-1.4\n", kUser, kUser, L"", false}});
     station_ = std::make_unique<Station>(module_, store, ClockSpec{}, narration_, work_->path());
     dismiss_ = std::make_shared<DismissingOperator>();
     station_->op->set_person(dismiss_);
@@ -236,19 +250,24 @@ class Validator {
       if (!handler) return std::vector<std::string>{"no upload handler"};
       std::vector<UploadField> fields;
       const int32_t answer = handler->IUpload_GetBuiltinUploadFields(fields);
-      if (answer != 1) problems.push_back("IUpload_GetBuiltinUploadFields answered " + std::to_string(answer) + ", expected 1");
+      if (answer != 1)
+        problems.push_back("IUpload_GetBuiltinUploadFields answered " + std::to_string(answer) + ", expected 1");
       if (fields.size() != kBuiltinUploadFields.size())
-        problems.push_back(std::to_string(fields.size()) + " fields, expected " + std::to_string(kBuiltinUploadFields.size()));
+        problems.push_back(std::to_string(fields.size()) + " fields, expected " +
+                           std::to_string(kBuiltinUploadFields.size()));
       for (size_t i = 0; i < fields.size() && i < kBuiltinUploadFields.size(); ++i) {
         const auto& a = fields[i];
         const auto& w = kBuiltinUploadFields[i];
         const std::string at = "field " + std::to_string(i) + " " + Quote(a.name) + ": ";
         if (a.name != w.name) problems.push_back(at + "name, expected " + Quote(w.name));
-        if (a.value != w.default_value) problems.push_back(at + "default " + Quote(a.value) + ", expected " + Quote(w.default_value));
+        if (a.value != w.default_value)
+          problems.push_back(at + "default " + Quote(a.value) + ", expected " + Quote(w.default_value));
         if (a.switches != w.switches)
-          problems.push_back(at + "switches " + std::to_string(a.switches) + ", expected " + std::to_string(w.switches));
+          problems.push_back(at + "switches " + std::to_string(a.switches) + ", expected " +
+                             std::to_string(w.switches));
         if (a.type_name != L"String" || a.type_list != std::vector<std::wstring>{L"String"})
-          problems.push_back(at + "type " + Quote(a.type_name) + " of [" + Choices(a.type_list) + "], expected \"String\" of [String]");
+          problems.push_back(at + "type " + Quote(a.type_name) + " of [" + Choices(a.type_list) +
+                             "], expected \"String\" of [String]");
         if (a.number_1 != 0 || a.number_2 != 0) problems.push_back(at + "numbers not 0");
       }
       return problems;
@@ -259,8 +278,10 @@ class Validator {
       if (!handler) return std::vector<std::string>{"no upload handler"};
       std::vector<std::wstring> types;
       const int32_t answer = handler->IUpload_GetUploadFieldTypes(types);
-      if (answer != 1) problems.push_back("IUpload_GetUploadFieldTypes answered " + std::to_string(answer) + ", expected 1");
-      if (types != kUploadFieldTypes) problems.push_back("[" + Choices(types) + "], expected [" + Choices(kUploadFieldTypes) + "]");
+      if (answer != 1)
+        problems.push_back("IUpload_GetUploadFieldTypes answered " + std::to_string(answer) + ", expected 1");
+      if (types != kUploadFieldTypes)
+        problems.push_back("[" + Choices(types) + "], expected [" + Choices(kUploadFieldTypes) + "]");
       return problems;
     });
     Check("handler properties: present, the same object on every call", [&] {
@@ -269,8 +290,10 @@ class Validator {
         auto first = get();
         auto second = get();
         auto third = get();
-        if (!first) problems.push_back(std::string(name) + " is absent");
-        else if (first != second || first != third) problems.push_back(std::string(name) + " hands out a different object on a later call");
+        if (!first)
+          problems.push_back(std::string(name) + " is absent");
+        else if (first != second || first != third)
+          problems.push_back(std::string(name) + " hands out a different object on a later call");
       };
       same("IConnection_OutputHandler", [&] { return connection.IConnection_OutputHandler(); });
       same("IConnection_ImportHandler", [&] { return connection.IConnection_ImportHandler(); });
@@ -314,7 +337,8 @@ class Validator {
       Sweep(*early, false);
       if (!early->log->lines().empty()) problems.push_back("lines reached the host's log before it was handed over");
       early->connection->IConnection_Initialise(early->settings, early->log);
-      for (const auto& line : early->log->lines()) problems.push_back("logged by or before IConnection_Initialise: " + FormatLogLine(line));
+      for (const auto& line : early->log->lines())
+        problems.push_back("logged by or before IConnection_Initialise: " + FormatLogLine(line));
       // The log of a Connection_Class that has ended is not written to by the next one.
       auto old_log = early->log;
       const size_t old_lines = old_log->lines().size();
@@ -322,7 +346,8 @@ class Validator {
       early->connection->IConnection_Connect(parameters);
       early->connection->IConnection_Disconnect(true);
       if (old_log->lines().size() != old_lines)
-        problems.push_back("a new Connection_Class wrote to the log of the one that ended, before its own IConnection_Initialise");
+        problems.push_back(
+            "a new Connection_Class wrote to the log of the one that ended, before its own IConnection_Initialise");
       return problems;
     });
 

@@ -14,11 +14,21 @@ std::string Quote(const std::wstring& text) {
   std::string out = "\"";
   for (char c : U8(text)) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buffer[8];
@@ -65,9 +75,12 @@ std::string BriefFields(const std::vector<UploadField>& fields) {
 
 std::string FormatValue(const Value& value, bool secret) {
   switch (value.kind) {
-    case Value::Kind::None: return "(none)";
-    case Value::Kind::Bool: return value.boolean ? "True" : "False";
-    case Value::Kind::Int: return std::to_string(value.number);
+    case Value::Kind::None:
+      return "(none)";
+    case Value::Kind::Bool:
+      return value.boolean ? "True" : "False";
+    case Value::Kind::Int:
+      return std::to_string(value.number);
     case Value::Kind::Text:
       return secret && !value.text.empty() ? std::string(kMask) : Quote(value.text);
     case Value::Kind::Texts: {
@@ -75,10 +88,13 @@ std::string FormatValue(const Value& value, bool secret) {
       for (size_t i = 0; i < value.texts.size(); ++i) out += (i ? ", " : "") + Quote(value.texts[i]);
       return out + "]";
     }
-    case Value::Kind::Parameters: return BriefParameters(value.parameters);
-    case Value::Kind::UploadFields: return BriefFields(value.fields);
+    case Value::Kind::Parameters:
+      return BriefParameters(value.parameters);
+    case Value::Kind::UploadFields:
+      return BriefFields(value.fields);
     case Value::Kind::Object:
-    case Value::Kind::Handler: return U8(value.text);
+    case Value::Kind::Handler:
+      return U8(value.text);
   }
   return "?";
 }
@@ -94,15 +110,24 @@ std::string FormatLogLine(const reference::LogLine& line) {
 
 std::string KindName(Value::Kind kind) {
   switch (kind) {
-    case Value::Kind::None: return "nothing";
-    case Value::Kind::Bool: return "a Boolean";
-    case Value::Kind::Int: return "a number";
-    case Value::Kind::Text: return "a text";
-    case Value::Kind::Texts: return "a list of texts";
-    case Value::Kind::Parameters: return "a parameter array";
-    case Value::Kind::UploadFields: return "an upload-field array";
-    case Value::Kind::Object: return "host or none";
-    case Value::Kind::Handler: return "present or absent";
+    case Value::Kind::None:
+      return "nothing";
+    case Value::Kind::Bool:
+      return "a Boolean";
+    case Value::Kind::Int:
+      return "a number";
+    case Value::Kind::Text:
+      return "a text";
+    case Value::Kind::Texts:
+      return "a list of texts";
+    case Value::Kind::Parameters:
+      return "a parameter array";
+    case Value::Kind::UploadFields:
+      return "an upload-field array";
+    case Value::Kind::Object:
+      return "host or none";
+    case Value::Kind::Handler:
+      return "present or absent";
   }
   return "?";
 }

@@ -25,17 +25,54 @@ struct Value {
   const void* identity = nullptr;  // Handler: the object, to tell whether two calls gave the same
 
   static Value None() { return {}; }
-  static Value Bool(bool b) { Value v; v.kind = Kind::Bool; v.boolean = b; return v; }
-  static Value Int(int64_t n) { Value v; v.kind = Kind::Int; v.number = n; return v; }
-  static Value Text(std::wstring t) { Value v; v.kind = Kind::Text; v.text = std::move(t); return v; }
-  static Value Texts(std::vector<std::wstring> t) { Value v; v.kind = Kind::Texts; v.texts = std::move(t); return v; }
-  static Value Parameters(std::vector<PluginParameter> p) {
-    Value v; v.kind = Kind::Parameters; v.parameters = std::move(p); return v;
+  static Value Bool(bool b) {
+    Value v;
+    v.kind = Kind::Bool;
+    v.boolean = b;
+    return v;
   }
-  static Value Fields(std::vector<UploadField> f) { Value v; v.kind = Kind::UploadFields; v.fields = std::move(f); return v; }
-  static Value Object(bool present) { Value v; v.kind = Kind::Object; v.text = present ? L"host" : L"none"; return v; }
+  static Value Int(int64_t n) {
+    Value v;
+    v.kind = Kind::Int;
+    v.number = n;
+    return v;
+  }
+  static Value Text(std::wstring t) {
+    Value v;
+    v.kind = Kind::Text;
+    v.text = std::move(t);
+    return v;
+  }
+  static Value Texts(std::vector<std::wstring> t) {
+    Value v;
+    v.kind = Kind::Texts;
+    v.texts = std::move(t);
+    return v;
+  }
+  static Value Parameters(std::vector<PluginParameter> p) {
+    Value v;
+    v.kind = Kind::Parameters;
+    v.parameters = std::move(p);
+    return v;
+  }
+  static Value Fields(std::vector<UploadField> f) {
+    Value v;
+    v.kind = Kind::UploadFields;
+    v.fields = std::move(f);
+    return v;
+  }
+  static Value Object(bool present) {
+    Value v;
+    v.kind = Kind::Object;
+    v.text = present ? L"host" : L"none";
+    return v;
+  }
   static Value Handler(const void* object) {
-    Value v; v.kind = Kind::Handler; v.identity = object; v.text = object ? L"present" : L"absent"; return v;
+    Value v;
+    v.kind = Kind::Handler;
+    v.identity = object;
+    v.text = object ? L"present" : L"absent";
+    return v;
   }
 };
 
