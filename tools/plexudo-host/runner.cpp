@@ -481,6 +481,11 @@ void CompareState(const Expectations& expect, Station& station, std::vector<std:
 
 // ---------- one step ----------
 
+std::string CountOf(const Value& value) {
+  if (value.kind == K::Parameters) return std::to_string(value.parameters.size()) + " parameters";
+  return std::to_string(value.fields.size()) + " upload fields";
+}
+
 bool RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options) {
   const MemberRow& row = *step.member;
   out << "[" << index << "] " << CallName(row);
@@ -518,12 +523,23 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
     failures.push_back("an exception of unknown type left the plug-in");
   }
 
-  out << "    -> " << (row.result == K::None ? "done" : FormatValue(result)) << "\n";
+  const std::string records_indent = std::string(kIndent) + "    ";
+  const std::string records = FormatRecords(result, records_indent);
+  if (row.result == K::None)
+    out << "    -> done\n";
+  else if (!records.empty())
+    out << "    -> " << CountOf(result) << "\n" << records;
+  else
+    out << "    -> " << FormatValue(result) << "\n";
   for (const auto& spec : row.args) {
     if (!spec.is_out()) continue;
     const std::string now = FormatValue(args[spec.name], spec.secret);
-    if (spec.direction == ArgSpec::Direction::Out || now != before[spec.name])
+    if (spec.direction != ArgSpec::Direction::Out && now == before[spec.name]) continue;
+    const std::string table = FormatRecords(args[spec.name], records_indent);
+    if (table.empty())
       out << kIndent << "out " << spec.name << " = " << now << "\n";
+    else
+      out << kIndent << "out " << spec.name << " = " << CountOf(args[spec.name]) << "\n" << table;
   }
   const auto& lines = station.log->lines();
   const std::vector<reference::LogLine> step_lines(lines.begin() + static_cast<std::ptrdiff_t>(log_before),

@@ -35,7 +35,7 @@ std::string DescribeAction(const FormModel& form, const reference::OperatorActio
 void NarratingOperator::Drive(FormModel& form) {
   out_ << indent_ << "form " << U8(form.form_name()) << " " << Quote(form.caption);
   if (person_) {
-    out_ << " (answered at the terminal)\n" << std::flush;
+    out_ << " (" << person_how_ << ")\n" << std::flush;
     person_->Drive(form);
     return;
   }

@@ -37,7 +37,11 @@ class NarratingOperator : public reference::Operator {
 
   void Expect(reference::ExpectedForm form) { script_.push_back(std::move(form)); }
   // A person answers instead of the script.
-  void set_person(std::shared_ptr<reference::Operator> person) { person_ = std::move(person); }
+  // `how` says in the transcript who answers ("answered at the terminal").
+  void set_person(std::shared_ptr<reference::Operator> person, std::string how = "answered at the terminal") {
+    person_ = std::move(person);
+    person_how_ = std::move(how);
+  }
   bool interactive() const { return person_ != nullptr; }
   void set_indent(std::string indent) { indent_ = std::move(indent); }
   // The failures since the last call, including scripted forms that never came up; empties
@@ -52,6 +56,7 @@ class NarratingOperator : public reference::Operator {
   size_t failures_seen_ = 0;
   std::vector<std::string> failures_;
   std::shared_ptr<reference::Operator> person_;
+  std::string person_how_;
 };
 
 // Describes one scripted action as the transcript shows it.

@@ -175,7 +175,7 @@ class Validator {
                      {{"%PDF-1.4\n", kUser, kUser, L"", false}});
     station_ = std::make_unique<Station>(module_, store, ClockSpec{}, narration_, work_->path());
     dismiss_ = std::make_shared<DismissingOperator>();
-    station_->op->set_person(dismiss_);
+    station_->op->set_person(dismiss_, "closed by the validator");
     station_->CreateConnection();
     if (!station_->connection) throw std::runtime_error("the plug-in made no Connection_Class");
     if (initialise) station_->connection->IConnection_Initialise(station_->settings, station_->log);

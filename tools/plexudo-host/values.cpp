@@ -1,5 +1,6 @@
 #include "values.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 
@@ -97,6 +98,57 @@ std::string FormatValue(const Value& value, bool secret) {
       return U8(value.text);
   }
   return "?";
+}
+
+namespace {
+std::string PadRight(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+std::string Index(size_t i) {
+  std::string text = std::to_string(i);
+  return std::string(text.size() < 2 ? 2 - text.size() : 0, ' ') + text;
+}
+}  // namespace
+
+std::string FormatRecords(const Value& value, const std::string& indent) {
+  std::string out;
+  if (value.kind == Value::Kind::Parameters) {
+    size_t id_width = 0, name_width = 0;
+    for (const auto& p : value.parameters) {
+      id_width = std::max(id_width, U8(p.identifier).size());
+      name_width = std::max(name_width, Quote(p.display_name).size());
+    }
+    for (size_t i = 0; i < value.parameters.size(); ++i) {
+      const auto& p = value.parameters[i];
+      out += indent + Index(i) + "  " + PadRight(U8(p.identifier), id_width) + "  " +
+             PadRight(Quote(p.display_name), name_width) + "  kind " + std::to_string(p.kind) + "  value " +
+             ParameterValueText(p);
+      if (!p.choices.empty()) {
+        out += "  choices";
+        for (const auto& choice : p.choices) out += " " + Quote(choice);
+      }
+      out += p.flag ? "  required\n" : "\n";
+    }
+  } else if (value.kind == Value::Kind::UploadFields) {
+    static const char* switches[] = {"first", "second", "third", "fourth"};
+    size_t name_width = 0, value_width = 0;
+    for (const auto& f : value.fields) {
+      name_width = std::max(name_width, Quote(f.name).size());
+      value_width = std::max(value_width, Quote(f.value).size());
+    }
+    for (size_t i = 0; i < value.fields.size(); ++i) {
+      const auto& f = value.fields[i];
+      out += indent + Index(i) + "  " + PadRight(Quote(f.name), name_width) + "  value " +
+             PadRight(Quote(f.value), value_width) + "  type " + Quote(f.type_name);
+      std::string on;
+      for (int bit = 0; bit < 4; ++bit)
+        if (f.switches & (1 << bit)) on += (on.empty() ? "" : ",") + std::string(switches[bit]);
+      if (!on.empty()) out += "  switches " + on;
+      out += "\n";
+    }
+  }
+  return out;
 }
 
 std::string FormatLogLine(const reference::LogLine& line) {

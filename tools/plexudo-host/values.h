@@ -89,6 +89,9 @@ std::string BriefParameters(const std::vector<PluginParameter>& parameters);
 std::string BriefFields(const std::vector<UploadField>& fields);
 // secret: the value is a password.
 std::string FormatValue(const Value& value, bool secret = false);
+// An array as a table, one record a line, each line starting with `indent`; "" for a value that
+// is not an array or has no records.
+std::string FormatRecords(const Value& value, const std::string& indent);
 std::string FormatLogLine(const reference::LogLine& line);
 std::string KindName(Value::Kind kind);
 
