@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "foundation/handled_error.h"
+#include "redaction.h"
 #include "reference/fixture/fixture.h"
 #include "reference/operator/terminal_operator.h"
 #include "values.h"
@@ -64,6 +65,7 @@ std::map<std::string, Value> BuildArguments(const Step& step, Station& station) 
       continue;
     }
     const StepArg& arg = given->second;
+    if (spec.secret) Redactor::Instance().Remember(arg.value.text);
     if (spec.kind == K::Parameters || spec.kind == K::UploadFields) {
       Value value;
       value.kind = spec.kind;
@@ -79,6 +81,8 @@ std::map<std::string, Value> BuildArguments(const Step& step, Station& station) 
             SetField(value.fields, name, text);
         }
       }
+      for (const auto& parameter : value.parameters)
+        if (IsPasswordParameter(parameter)) Redactor::Instance().Remember(parameter.value);
       args[spec.name] = std::move(value);
     } else {
       args[spec.name] = arg.value;
@@ -638,7 +642,10 @@ std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, con
 }
 
 RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::shared_ptr<reference::DmStore> store,
-                       const std::filesystem::path& work_dir, std::ostream& out, const RunOptions& options) {
+                       const std::filesystem::path& work_dir, std::ostream& target, const RunOptions& options) {
+  RedactingBuffer redacting(target);
+  std::ostream out(&redacting);
+  for (const auto& secret : scenario.secrets) Redactor::Instance().Remember(secret);
   RunOutcome outcome;
   Station station(module, std::move(store), scenario.clock, out, work_dir);
   if (options.interactive) station.op->set_person(std::make_shared<reference::TerminalOperator>(std::cin, std::cout));

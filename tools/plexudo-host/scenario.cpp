@@ -650,6 +650,10 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
     scenario.library = Scenario::Library::Fixture;
     scenario.fixture = fixture;
     scenario.fixture_line = reader.Line(fixture);
+    if (fixture.IsMap() && fixture["users"] && fixture["users"].IsSequence())
+      for (const auto& user : fixture["users"])
+        if (user.IsMap() && user["password"] && user["password"].IsScalar())
+          scenario.secrets.push_back(W(user["password"].Scalar()));
   }
   if (const auto library = root["library"]) {
     const std::string which = reader.Raw(library);

@@ -166,6 +166,8 @@ struct Scenario {
   std::vector<std::pair<std::filesystem::path, std::string>> files;  // written before the steps
   bool create_connection = true;
   std::vector<Step> steps;
+  // The users' passwords of the fixture: never printed.
+  std::vector<std::wstring> secrets;
 };
 
 // Texts of the form ${name} are replaced by the variable's value (work, scenario_dir, ...).

@@ -1,5 +1,6 @@
 #include "station.h"
 
+#include "redaction.h"
 #include "reference/platform/clocks.h"
 #include "reference/platform/posix_file_system.h"
 #include "values.h"
@@ -12,6 +13,7 @@ std::string DescribeAction(const FormModel& form, const reference::OperatorActio
   switch (action.kind) {
     case Kind::Type: {
       const bool hidden = form.has_control(action.control) && form.control(action.control).password_char != 0;
+      if (hidden) Redactor::Instance().Remember(action.text);
       return "type " + control + " " + (hidden ? std::string(kMask) : Quote(action.text));
     }
     case Kind::Select:
