@@ -76,7 +76,14 @@ int main(int argc, char** argv) {
       return plexudo::host::RunScenarioFiles(files, loaded->module(), std::cout, run_options);
     }
     if (*validate) {
-      auto loaded = Load(validate_module.empty() ? module_file : validate_module);
+      std::unique_ptr<plexudo::host::LoadedModule> loaded;
+      try {
+        loaded = Load(validate_module.empty() ? module_file : validate_module);
+      } catch (const std::exception& error) {
+        // A module that cannot be loaded fails the first check of all.
+        std::cout << "  FAIL  the plug-in loads and answers its entry point\n          " << error.what() << "\n";
+        return 1;
+      }
       std::cout << "plug-in " << loaded->file().string() << "\n";
       return plexudo::host::RunValidation(loaded->module(), std::cout, verbose);
     }
