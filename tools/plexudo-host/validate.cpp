@@ -301,6 +301,46 @@ class Validator {
       same("IConnection_UploadHandler", [&] { return connection.IConnection_UploadHandler(); });
       return problems;
     });
+    Check("constant answers: recent document properties, custom editors, Quorf and upload switches", [&] {
+      std::vector<std::string> problems;
+      const std::vector<std::pair<int32_t, int32_t>> properties{{0, 1}, {1, 1}, {2, 1}, {3, 1},
+                                                                {4, 1}, {5, 0}, {-1, 0}};
+      for (const auto& [id, want] : properties) {
+        std::wstring value = L"before";
+        const int32_t answer = connection.IConnection_RecentDocumentProperty(id, value);
+        const std::wstring want_value = id == 2 ? L"DocumentID" : L"";
+        if (answer != want || value != want_value)
+          problems.push_back("IConnection_RecentDocumentProperty(" + std::to_string(id) + ") answered " +
+                             std::to_string(answer) + " with " + Quote(value) + ", expected " + std::to_string(want) +
+                             " with " + Quote(want_value));
+      }
+      auto unchanged = [&](const char* member, int32_t answer, const std::wstring& value) {
+        if (answer != 0 || value != L"kept")
+          problems.push_back(std::string(member) + " answered " + std::to_string(answer) + " with " + Quote(value) +
+                             ", expected 0 with \"kept\"");
+      };
+      std::vector<PluginParameter> none;
+      std::wstring value = L"kept";
+      unchanged("IConnection_EditCustomParameter", connection.IConnection_EditCustomParameter(L"username", none, value),
+                value);
+      if (auto import = connection.IConnection_ImportHandler()) {
+        value = L"kept";
+        unchanged("IImport_EditCustomParameter", import->IImport_EditCustomParameter(L"anything", none, value), value);
+      }
+      if (auto upload = connection.IConnection_UploadHandler()) {
+        value = L"kept";
+        unchanged("IUpload_EditCustomParameter", upload->IUpload_EditCustomParameter(L"anything", none, value), value);
+        if (!upload->IUpload_AllowArbitraryFieldNameEntry(none))
+          problems.push_back("IUpload_AllowArbitraryFieldNameEntry answered False");
+      }
+      if (auto quorf = connection.IConnection_QuorfHandler()) {
+        if (quorf->IQuorf_FieldUsesOwnDialog(none) != 1)
+          problems.push_back("IQuorf_FieldUsesOwnDialog did not answer 1");
+        if (quorf->IQuorf_FieldReturnsHiddenData(none) != 0)
+          problems.push_back("IQuorf_FieldReturnsHiddenData did not answer 0");
+      }
+      return problems;
+    });
     Check("before a log-in every handler operation that needs the DM answers 2, shows nothing, calls no DM", [&] {
       std::vector<std::string> problems;
       for (const auto& row : MemberTable()) {
