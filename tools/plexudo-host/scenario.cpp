@@ -507,6 +507,31 @@ reference::OperatorAction ReadAction(const Reader& reader, const YAML::Node& nod
   reader.Fail(node, "an action is enter, escape, close, or a mapping with type, select, click or focus");
 }
 
+FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
+  reader.Keys(node, {"caption", "default_button", "cancel_button", "focus", "controls"});
+  FormShows shows;
+  if (node["caption"]) shows.caption = reader.Text(node["caption"]);
+  if (node["default_button"]) shows.default_button = reader.Text(node["default_button"]);
+  if (node["cancel_button"]) shows.cancel_button = reader.Text(node["cancel_button"]);
+  if (node["focus"]) shows.focus = reader.Text(node["focus"]);
+  if (const auto controls = node["controls"]) {
+    if (!controls.IsMap()) reader.Fail(controls, "controls is a mapping of control names to what they show");
+    for (const auto& entry : controls) {
+      reader.Keys(entry.second, {"text", "enabled", "visible", "entries", "selected"});
+      FormShows::ControlShows control;
+      control.name = reader.Text(entry.first);
+      const auto& c = entry.second;
+      if (c["text"]) control.text = reader.Text(c["text"]);
+      if (c["enabled"]) control.enabled = reader.Bool(c["enabled"]);
+      if (c["visible"]) control.visible = reader.Bool(c["visible"]);
+      if (c["entries"]) control.entries = reader.Texts(c["entries"]);
+      if (c["selected"]) control.selected = static_cast<int>(reader.Int(c["selected"]));
+      shows.controls.push_back(std::move(control));
+    }
+  }
+  return shows;
+}
+
 Fault ReadFault(const Reader& reader, const YAML::Node& node) {
   Fault fault;
   if (node.IsScalar()) {
@@ -608,13 +633,14 @@ Step ReadStep(Reader& reader, const YAML::Node& node) {
   if (const auto forms = node["forms"]) {
     if (!forms.IsSequence()) reader.Fail(forms, "forms is a list of {form, actions}");
     for (const auto& item : forms) {
-      reader.Keys(item, {"form", "actions"});
+      reader.Keys(item, {"form", "shows", "actions"});
       if (!item["form"]) reader.Fail(item, "a form answer needs the form's name");
-      reference::ExpectedForm form;
-      form.form_name = reader.Text(item["form"]);
+      FormAnswer form;
+      form.answer.form_name = reader.Text(item["form"]);
+      if (const auto shows = item["shows"]) form.shows = ReadFormShows(reader, shows);
       if (const auto actions = item["actions"]) {
         if (!actions.IsSequence()) reader.Fail(actions, "actions is a list");
-        for (const auto& action : actions) form.actions.push_back(ReadAction(reader, action));
+        for (const auto& action : actions) form.answer.actions.push_back(ReadAction(reader, action));
       }
       step.forms.push_back(std::move(form));
     }

@@ -139,7 +139,7 @@ struct Step {
   const MemberRow* member = nullptr;
   std::string title;
   std::map<std::string, StepArg> args;  // only those the step gives
-  std::vector<reference::ExpectedForm> forms;
+  std::vector<FormAnswer> forms;
   std::vector<Fault> faults;
   Expectations expect;
   bool has_expectations = false;

@@ -34,6 +34,50 @@ std::string DescribeAction(const FormModel& form, const reference::OperatorActio
   return "?";
 }
 
+std::vector<std::string> CompareForm(const FormModel& form, const FormShows& shows) {
+  std::vector<std::string> differences;
+  const std::string where = "form " + U8(form.form_name()) + " as it came up: ";
+  auto text = [&](const std::string& what, const std::optional<std::wstring>& want, const std::wstring& have,
+                  bool secret = false) {
+    if (want && *want != have)
+      differences.push_back(where + what + " is " + (secret ? std::string(kMask) : Quote(have)) + ", expected " +
+                            (secret ? std::string(kMask) : Quote(*want)));
+  };
+  text("the caption", shows.caption, form.caption);
+  text("the default button", shows.default_button, form.default_button);
+  text("the cancel button", shows.cancel_button, form.cancel_button);
+  text("the focus", shows.focus, form.focus);
+  for (const auto& want : shows.controls) {
+    if (!form.has_control(want.name)) {
+      differences.push_back(where + "there is no control " + U8(want.name));
+      continue;
+    }
+    const Control& control = form.control(want.name);
+    const std::string name = U8(want.name);
+    text(name + " text", want.text, control.text, control.password_char != 0);
+    auto flag = [&](const char* what, const std::optional<bool>& want_flag, bool have) {
+      if (want_flag && *want_flag != have)
+        differences.push_back(where + name + " is " + (have ? "" : "not ") + what + ", expected " +
+                              (*want_flag ? "" : "not ") + what);
+    };
+    flag("enabled", want.enabled, control.enabled);
+    flag("visible", want.visible, control.visible);
+    if (want.entries && *want.entries != control.entries) {
+      auto list = [](const std::vector<std::wstring>& entries) {
+        std::string out = "[";
+        for (size_t i = 0; i < entries.size(); ++i) out += (i ? ", " : "") + Quote(entries[i]);
+        return out + "]";
+      };
+      differences.push_back(where + name + " entries are " + list(control.entries) + ", expected " +
+                            list(*want.entries));
+    }
+    if (want.selected && *want.selected != control.selected_index)
+      differences.push_back(where + name + " selection is entry " + std::to_string(control.selected_index) +
+                            ", expected " + std::to_string(*want.selected));
+  }
+  return differences;
+}
+
 void NarratingOperator::Drive(FormModel& form) {
   out_ << indent_ << "form " << U8(form.form_name()) << " " << Quote(form.caption);
   if (person_) {
@@ -42,8 +86,11 @@ void NarratingOperator::Drive(FormModel& form) {
     return;
   }
   if (!script_.empty()) {
-    reference::ExpectedForm expected = std::move(script_.front());
+    reference::ExpectedForm expected = std::move(script_.front().answer);
+    const FormShows shows = std::move(script_.front().shows);
     script_.pop_front();
+    if (expected.form_name == form.form_name())
+      for (auto& difference : CompareForm(form, shows)) failures_.push_back(std::move(difference));
     std::string answers;
     for (const auto& action : expected.actions) answers += (answers.empty() ? "" : "; ") + DescribeAction(form, action);
     out_ << ": " << (answers.empty() ? "(no action)" : answers);
@@ -58,7 +105,7 @@ void NarratingOperator::Drive(FormModel& form) {
 
 std::vector<std::string> NarratingOperator::TakeFailures() {
   for (const auto& left : script_)
-    failures_.push_back("operator: form " + U8(left.form_name) + " was expected but never shown");
+    failures_.push_back("operator: form " + U8(left.answer.form_name) + " was expected but never shown");
   script_.clear();
   std::vector<std::string> taken;
   taken.swap(failures_);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,27 @@ struct ClockSpec {
   int advance_on_read = 0;
 };
 
+// What a form must look like when it comes up, before the operator acts on it.
+struct FormShows {
+  struct ControlShows {
+    std::wstring name;
+    std::optional<std::wstring> text;
+    std::optional<bool> enabled, visible;
+    std::optional<std::vector<std::wstring>> entries;
+    std::optional<int> selected;
+  };
+  std::optional<std::wstring> caption, default_button, cancel_button, focus;
+  std::vector<ControlShows> controls;
+};
+
+struct FormAnswer {
+  reference::ExpectedForm answer;
+  FormShows shows;
+};
+
+// The differences between a form as it came up and what it should show.
+std::vector<std::string> CompareForm(const FormModel& form, const FormShows& shows);
+
 // Answers forms from a script (or through a person) and writes each form and the answer given
 // into the transcript; typed passwords are masked.
 class NarratingOperator : public reference::Operator {
@@ -35,7 +57,7 @@ class NarratingOperator : public reference::Operator {
   explicit NarratingOperator(std::ostream& out) : out_(out) {}
   void Drive(FormModel& form) override;
 
-  void Expect(reference::ExpectedForm form) { script_.push_back(std::move(form)); }
+  void Expect(FormAnswer form) { script_.push_back(std::move(form)); }
   // A person answers instead of the script.
   // `how` says in the transcript who answers ("answered at the terminal").
   void set_person(std::shared_ptr<reference::Operator> person, std::string how = "answered at the terminal") {
@@ -51,7 +73,7 @@ class NarratingOperator : public reference::Operator {
  private:
   std::ostream& out_;
   std::string indent_ = "      ";
-  std::deque<reference::ExpectedForm> script_;
+  std::deque<FormAnswer> script_;
   reference::ScriptedOperator scripted_;
   size_t failures_seen_ = 0;
   std::vector<std::string> failures_;
