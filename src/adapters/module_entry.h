@@ -47,8 +47,9 @@ class PlexudoModule {
   virtual std::shared_ptr<IConnection> CreateConnection() = 0;
   virtual SharedEDocsOperations& SharedEDocs() = 0;
   // A text shared variable by name ("SharedLastSavedDocumentNumber", "SharedLastImportedRecordID",
-  // "SharedLastImportedDocumentName"); whether an object shared variable is set ("SharedEDocs",
-  // "SharedPluginLog", ... answer "present" or "absent"); "" for any other name.
+  // "SharedLastImportedDocumentName"); "SharedEDocsBuild" as "V_5X" or "V_6X"; whether an object
+  // shared variable is set ("SharedEDocs", "SharedPluginLog", ... answer "present" or "absent");
+  // "" for any other name.
   virtual std::wstring SharedValue(const std::wstring& name) = 0;
   // Empties every shared variable, as a fresh load of the library finds them.
   virtual void ResetSharedState() = 0;
