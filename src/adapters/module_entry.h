@@ -57,5 +57,11 @@ class PlexudoModule {
 
 }  // namespace plexudo
 
+#if defined(_WIN32)
+#define PLEXUDO_MODULE_EXPORT __declspec(dllexport)
+#else
+#define PLEXUDO_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
 // The one exported symbol of the library.
-extern "C" __attribute__((visibility("default"))) plexudo::PlexudoModule* PlexudoModuleEntry();
+extern "C" PLEXUDO_MODULE_EXPORT plexudo::PlexudoModule* PlexudoModuleEntry();
