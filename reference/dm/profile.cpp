@@ -62,8 +62,8 @@ class LookupRowImpl : public dm::LookupRow, ObjectBase {
 class ColumnImpl : public dm::Column, ObjectBase {
  public:
   ColumnImpl(std::shared_ptr<ClientState> state, std::shared_ptr<ErrorState> error,
-             std::shared_ptr<ProfileState> profile, ColumnSpec spec)
-      : ObjectBase(std::move(state), std::move(error)), profile_(std::move(profile)), spec_(std::move(spec)) {}
+             std::shared_ptr<ProfileState> profile, ColumnSpec wanted)
+      : ObjectBase(std::move(state), std::move(error)), profile_(std::move(profile)), spec_(std::move(wanted)) {}
 
   std::wstring Name() override {
     return Call(L"Column.Name", {}, Reset::Keep, [&] { return spec_.name; });

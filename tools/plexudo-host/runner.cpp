@@ -58,24 +58,24 @@ void SetField(std::vector<UploadField>& fields, const std::wstring& name, const 
 
 std::map<std::string, Value> BuildArguments(const Step& step, Station& station) {
   std::map<std::string, Value> args;
-  for (const auto& spec : step.member->args) {
-    auto given = step.args.find(spec.name);
+  for (const auto& arg_spec : step.member->args) {
+    auto given = step.args.find(arg_spec.name);
     if (given == step.args.end()) {
-      args[spec.name] = DefaultValue(spec, station);
+      args[arg_spec.name] = DefaultValue(arg_spec, station);
       continue;
     }
     const StepArg& arg = given->second;
-    if (spec.secret) Redactor::Instance().Remember(arg.value.text);
-    if (spec.kind == K::Parameters || spec.kind == K::UploadFields) {
+    if (arg_spec.secret) Redactor::Instance().Remember(arg.value.text);
+    if (arg_spec.kind == K::Parameters || arg_spec.kind == K::UploadFields) {
       Value value;
-      value.kind = spec.kind;
+      value.kind = arg_spec.kind;
       if (arg.array.whole) {
         value.parameters = arg.array.parameters;
         value.fields = arg.array.fields;
       } else {
-        value = DefaultValue(spec, station);
+        value = DefaultValue(arg_spec, station);
         for (const auto& [name, text] : arg.array.values) {
-          if (spec.kind == K::Parameters)
+          if (arg_spec.kind == K::Parameters)
             SetParameter(value.parameters, name, text);
           else
             SetField(value.fields, name, text);
@@ -83,9 +83,9 @@ std::map<std::string, Value> BuildArguments(const Step& step, Station& station) 
       }
       for (const auto& parameter : value.parameters)
         if (IsPasswordParameter(parameter)) Redactor::Instance().Remember(parameter.value);
-      args[spec.name] = std::move(value);
+      args[arg_spec.name] = std::move(value);
     } else {
-      args[spec.name] = arg.value;
+      args[arg_spec.name] = arg.value;
     }
   }
   return args;
@@ -501,10 +501,10 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
 
   std::map<std::string, Value> args = BuildArguments(step, station);
   std::map<std::string, std::string> before;
-  for (const auto& spec : row.args) {
-    if (spec.direction == ArgSpec::Direction::Out) continue;
-    before[spec.name] = FormatValue(args[spec.name], spec.secret);
-    out << kIndent << spec.name << " = " << before[spec.name] << "\n";
+  for (const auto& arg_spec : row.args) {
+    if (arg_spec.direction == ArgSpec::Direction::Out) continue;
+    before[arg_spec.name] = FormatValue(args[arg_spec.name], arg_spec.secret);
+    out << kIndent << arg_spec.name << " = " << before[arg_spec.name] << "\n";
   }
 
   const size_t log_before = station.log->lines().size();
@@ -535,15 +535,15 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
     out << "    -> " << CountOf(result) << "\n" << records;
   else
     out << "    -> " << FormatValue(result) << "\n";
-  for (const auto& spec : row.args) {
-    if (!spec.is_out()) continue;
-    const std::string now = FormatValue(args[spec.name], spec.secret);
-    if (spec.direction != ArgSpec::Direction::Out && now == before[spec.name]) continue;
-    const std::string table = FormatRecords(args[spec.name], records_indent);
+  for (const auto& arg_spec : row.args) {
+    if (!arg_spec.is_out()) continue;
+    const std::string now = FormatValue(args[arg_spec.name], arg_spec.secret);
+    if (arg_spec.direction != ArgSpec::Direction::Out && now == before[arg_spec.name]) continue;
+    const std::string table = FormatRecords(args[arg_spec.name], records_indent);
     if (table.empty())
-      out << kIndent << "out " << spec.name << " = " << now << "\n";
+      out << kIndent << "out " << arg_spec.name << " = " << now << "\n";
     else
-      out << kIndent << "out " << spec.name << " = " << CountOf(args[spec.name]) << "\n" << table;
+      out << kIndent << "out " << arg_spec.name << " = " << CountOf(args[arg_spec.name]) << "\n" << table;
   }
   const auto& lines = station.log->lines();
   const std::vector<reference::LogLine> step_lines(lines.begin() + static_cast<std::ptrdiff_t>(log_before),
@@ -560,8 +560,8 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
   if (expect.result) CompareValue(*expect.result, result, "result", false, failures);
   for (const auto& [name, want] : expect.out) {
     bool secret = false;
-    for (const auto& spec : row.args)
-      if (spec.name == name) secret = spec.secret;
+    for (const auto& arg_spec : row.args)
+      if (arg_spec.name == name) secret = arg_spec.secret;
     CompareValue(want, args[name], "out " + name, secret, failures);
   }
   CompareLog(expect, step_lines, failures);

@@ -188,10 +188,10 @@ UploadField ReadUploadFieldRecord(const Reader& reader, const YAML::Node& node) 
   return record;
 }
 
-StepArg ReadArgument(const Reader& reader, const ArgSpec& spec, const YAML::Node& node) {
+StepArg ReadArgument(const Reader& reader, const ArgSpec& arg_spec, const YAML::Node& node) {
   StepArg arg;
-  arg.value.kind = spec.kind;
-  switch (spec.kind) {
+  arg.value.kind = arg_spec.kind;
+  switch (arg_spec.kind) {
     case K::Bool:
       arg.value.boolean = reader.Bool(node);
       break;
@@ -206,7 +206,7 @@ StepArg ReadArgument(const Reader& reader, const ArgSpec& spec, const YAML::Node
       break;
     case K::Object: {
       const std::wstring which = reader.Text(node);
-      if (which != L"host" && which != L"none") reader.Fail(node, spec.name + " is host or none");
+      if (which != L"host" && which != L"none") reader.Fail(node, arg_spec.name + " is host or none");
       arg.value.text = which;
       break;
     }
@@ -219,21 +219,21 @@ StepArg ReadArgument(const Reader& reader, const ArgSpec& spec, const YAML::Node
         arg.array.whole = true;
         if (node.IsSequence()) {
           for (const auto& item : node) {
-            if (spec.kind == K::Parameters)
+            if (arg_spec.kind == K::Parameters)
               arg.array.parameters.push_back(ReadParameterRecord(reader, item));
             else
               arg.array.fields.push_back(ReadUploadFieldRecord(reader, item));
           }
         }
       } else {
-        reader.Fail(node, spec.name + " is a mapping of values by " +
-                              (spec.kind == K::Parameters ? "identifier" : "field name") +
+        reader.Fail(node, arg_spec.name + " is a mapping of values by " +
+                              (arg_spec.kind == K::Parameters ? "identifier" : "field name") +
                               " or a list of whole records");
       }
       break;
     case K::None:
     case K::Handler:
-      reader.Fail(node, spec.name + " cannot be given");
+      reader.Fail(node, arg_spec.name + " cannot be given");
   }
   return arg;
 }
@@ -366,12 +366,12 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
     if (!out.IsMap()) reader.Fail(out, "out is a mapping of argument names to values");
     for (const auto& entry : out) {
       const std::string name = entry.first.as<std::string>();
-      const ArgSpec* spec = nullptr;
+      const ArgSpec* arg_spec = nullptr;
       for (const auto& candidate : row.args)
-        if (candidate.name == name) spec = &candidate;
-      if (!spec) reader.Fail(entry.first, CallName(row) + " has no argument " + name);
-      if (!spec->is_out()) reader.Fail(entry.first, name + " is not an out-argument of " + CallName(row));
-      expect.out.emplace_back(name, ReadValueExpect(reader, spec->kind, entry.second, name));
+        if (candidate.name == name) arg_spec = &candidate;
+      if (!arg_spec) reader.Fail(entry.first, CallName(row) + " has no argument " + name);
+      if (!arg_spec->is_out()) reader.Fail(entry.first, name + " is not an out-argument of " + CallName(row));
+      expect.out.emplace_back(name, ReadValueExpect(reader, arg_spec->kind, entry.second, name));
     }
   }
   auto read_log = [&](const YAML::Node& list) {
@@ -616,18 +616,18 @@ Step ReadStep(Reader& reader, const YAML::Node& node) {
     if (!args.IsMap()) reader.Fail(args, "args is a mapping of argument names to values");
     for (const auto& entry : args) {
       const std::string name = entry.first.as<std::string>();
-      const ArgSpec* spec = nullptr;
+      const ArgSpec* arg_spec = nullptr;
       for (const auto& candidate : step.member->args)
-        if (candidate.name == name) spec = &candidate;
-      if (!spec) {
+        if (candidate.name == name) arg_spec = &candidate;
+      if (!arg_spec) {
         std::string names;
         for (const auto& candidate : step.member->args) names += (names.empty() ? "" : ", ") + candidate.name;
         reader.Fail(entry.first, CallName(*step.member) + " has no argument '" + name + "'" +
                                      (names.empty() ? " (it takes none)" : " (its arguments: " + names + ")"));
       }
-      if (spec->direction == ArgSpec::Direction::Out)
+      if (arg_spec->direction == ArgSpec::Direction::Out)
         reader.Fail(entry.first, name + " is an out-argument; expect its value under expect: out:");
-      step.args[name] = ReadArgument(reader, *spec, entry.second);
+      step.args[name] = ReadArgument(reader, *arg_spec, entry.second);
     }
   }
   if (const auto forms = node["forms"]) {

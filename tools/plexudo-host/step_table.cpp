@@ -14,9 +14,9 @@ ArgSpec InOut(std::string name, K kind, Defaults defaults = Defaults::None) {
   return {std::move(name), kind, D::InOut, defaults};
 }
 ArgSpec Secret(std::string name) {
-  ArgSpec spec{std::move(name), K::Text, D::In};
-  spec.secret = true;
-  return spec;
+  ArgSpec arg_spec{std::move(name), K::Text, D::In};
+  arg_spec.secret = true;
+  return arg_spec;
 }
 
 // clang-format off
@@ -288,13 +288,13 @@ const MemberRow* FindMember(std::string_view name) {
 
 std::string CallName(const MemberRow& row) { return row.owner == "SharedEDocs" ? "SharedEDocs." + row.name : row.name; }
 
-Value DefaultValue(const ArgSpec& spec, Station& station) {
+Value DefaultValue(const ArgSpec& arg_spec, Station& station) {
   Value value;
-  value.kind = spec.kind;
-  if (spec.kind == K::Object) value.text = L"host";
+  value.kind = arg_spec.kind;
+  if (arg_spec.kind == K::Object) value.text = L"host";
   auto& connection = station.connection;
   if (!connection) return value;
-  switch (spec.defaults) {
+  switch (arg_spec.defaults) {
     case Defaults::None:
       break;
     case Defaults::ConnectionParameters:
@@ -325,7 +325,7 @@ Value DefaultValue(const ArgSpec& spec, Station& station) {
 
 std::map<std::string, Value> DefaultArguments(const MemberRow& row, Station& station) {
   std::map<std::string, Value> args;
-  for (const auto& spec : row.args) args[spec.name] = DefaultValue(spec, station);
+  for (const auto& arg_spec : row.args) args[arg_spec.name] = DefaultValue(arg_spec, station);
   return args;
 }
 

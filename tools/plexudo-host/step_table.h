@@ -87,7 +87,7 @@ const MemberRow* FindMember(std::string_view name);
 // The argument values a step starts from: the defaults of every argument.
 std::map<std::string, Value> DefaultArguments(const MemberRow& row, Station& station);
 // The published list behind a Defaults; empty when its owner is absent.
-Value DefaultValue(const ArgSpec& spec, Station& station);
+Value DefaultValue(const ArgSpec& arg_spec, Station& station);
 // How the transcript names the call: "IConnection_Connect", "SharedEDocs.Connect".
 std::string CallName(const MemberRow& row);
 

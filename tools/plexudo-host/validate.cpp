@@ -347,7 +347,7 @@ class Validator {
         if (!row.needs_dm) continue;
         auto args = DefaultArguments(row, *station);
         std::map<std::string, std::string> before;
-        for (const auto& spec : row.args) before[spec.name] = FormatValue(args[spec.name]);
+        for (const auto& arg_spec : row.args) before[arg_spec.name] = FormatValue(args[arg_spec.name]);
         dismiss_->reset();
         station->dm->journal().Clear();
         CallContext context(*station, args);
@@ -355,9 +355,9 @@ class Validator {
         if (result.number != 2) problems.push_back(row.name + " answered " + FormatValue(result) + ", expected 2");
         if (dismiss_->forms()) problems.push_back(row.name + " showed a form");
         if (!station->dm->journal().empty()) problems.push_back(row.name + " called the DM");
-        for (const auto& spec : row.args)
-          if (spec.is_out() && FormatValue(args[spec.name]) != before[spec.name])
-            problems.push_back(row.name + " changed " + spec.name + " to " + FormatValue(args[spec.name]));
+        for (const auto& arg_spec : row.args)
+          if (arg_spec.is_out() && FormatValue(args[arg_spec.name]) != before[arg_spec.name])
+            problems.push_back(row.name + " changed " + arg_spec.name + " to " + FormatValue(args[arg_spec.name]));
       }
       return problems;
     });
