@@ -21,17 +21,7 @@ std::filesystem::path MakeWorkDir() {
 }
 }  // namespace
 
-void ResetSharedState() {
-  SharedEDocs.reset();
-  SharedPluginLog.reset();
-  SharedSystemSettings.reset();
-  SharedParameterHelper.reset();
-  SharedFileSystem.reset();
-  SharedEDocsBuild = V_5X;
-  SharedLastSavedDocumentNumber.clear();
-  SharedLastImportedRecordID.clear();
-  SharedLastImportedDocumentName.clear();
-}
+void ResetSharedState() { ClearSharedObjects(); }
 
 Testbed::Testbed(const std::filesystem::path& db_file) : work_dir_(MakeWorkDir()) {
   ResetSharedState();

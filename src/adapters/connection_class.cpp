@@ -2,6 +2,7 @@
 
 #include "adapters/import_class.h"
 #include "adapters/output_class.h"
+#include "adapters/parameter_rows.h"
 #include "adapters/quorf_browse_class.h"
 #include "adapters/upload_class.h"
 #include "dm/edocs_class.h"
@@ -16,25 +17,7 @@ namespace {
 
 constexpr wchar_t kSource[] = L"Connection_Class";
 
-// Construction skips a step that fails, silently, and goes on with the next.
-template <typename Body>
-void SkipOnFailure(Body&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-  }
-}
-
-struct ConnectionParameterRow {
-  const wchar_t* identifier;
-  const wchar_t* display_name;
-  int32_t kind;
-  const wchar_t* default_value;
-  const wchar_t* description;
-  bool flag;
-};
-
-constexpr ConnectionParameterRow kConnectionParameters[] = {
+constexpr ParameterRow kConnectionParameters[] = {
     {L"username", L"User", parameter_kind::kText, L"<<(Operator Name)>>",
      L"Enter the userid to access the eDocs DM Library", true},
     {L"password", L"Password", parameter_kind::kPassword, L"", L"Enter the password to access the eDocs DM Library",
@@ -51,32 +34,30 @@ const PluginParameter& RecordAt(const std::vector<PluginParameter>& parameters, 
 }  // namespace
 
 Connection_Class::Connection_Class() {
-  SkipOnFailure([] {
+  IgnoreErrors([] {
     SharedLastSavedDocumentNumber.clear();
     SharedEDocsBuild = V_5X;
   });
-  SkipOnFailure([] {
+  IgnoreErrors([] {
     const auto& create = CurrentPlatform().create_file_system;
     if (!create) RaiseObjectMissing(L"file system");
     SharedFileSystem = create();
   });
   // Before the handlers: each builds its parameter list with the helper.
-  SkipOnFailure([] {
+  IgnoreErrors([] {
     const auto& create = CurrentPlatform().create_parameter_helper;
     if (!create) RaiseObjectMissing(L"parameter helper");
     SharedParameterHelper = create();
   });
-  SkipOnFailure([this] { import_handler_ = std::make_shared<Import_Class>(); });
-  SkipOnFailure([this] { output_handler_ = std::make_shared<Output_Class>(); });
-  SkipOnFailure([this] { quorf_handler_ = std::make_shared<QuorfBrowse_Class>(); });
-  SkipOnFailure([this] { upload_handler_ = std::make_shared<Upload_Class>(); });
-  for (const ConnectionParameterRow& row : kConnectionParameters) {
-    SkipOnFailure([this, &row] {
+  IgnoreErrors([this] { import_handler_ = std::make_shared<Import_Class>(); });
+  IgnoreErrors([this] { output_handler_ = std::make_shared<Output_Class>(); });
+  IgnoreErrors([this] { quorf_handler_ = std::make_shared<QuorfBrowse_Class>(); });
+  IgnoreErrors([this] { upload_handler_ = std::make_shared<Upload_Class>(); });
+  for (const ParameterRow& row : kConnectionParameters) {
+    IgnoreErrors([this, &row] {
       const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
       if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
-      const PluginParameter record = helper->MakeParameter(row.identifier, row.display_name, row.kind,
-                                                           row.default_value, row.description, row.flag);
-      helper->AppendParameter(connection_parameters_, record);
+      AppendParameterRow(*helper, connection_parameters_, row);
     });
   }
 }
@@ -84,15 +65,15 @@ Connection_Class::Connection_Class() {
 Connection_Class::~Connection_Class() {
   // The shared objects belong to the component library: whichever connection object ends first
   // releases them all. No disconnect: the end of SharedEDocs ends the log-in.
-  SkipOnFailure([] { SharedFileSystem.reset(); });
-  SkipOnFailure([] { SharedEDocs.reset(); });
-  SkipOnFailure([this] { output_handler_.reset(); });
-  SkipOnFailure([this] { import_handler_.reset(); });
-  SkipOnFailure([this] { quorf_handler_.reset(); });
-  SkipOnFailure([this] { upload_handler_.reset(); });
-  SkipOnFailure([] { SharedSystemSettings.reset(); });
-  SkipOnFailure([] { SharedPluginLog.reset(); });
-  SkipOnFailure([] { SharedParameterHelper.reset(); });
+  IgnoreErrors([] { SharedFileSystem.reset(); });
+  IgnoreErrors([] { SharedEDocs.reset(); });
+  IgnoreErrors([this] { output_handler_.reset(); });
+  IgnoreErrors([this] { import_handler_.reset(); });
+  IgnoreErrors([this] { quorf_handler_.reset(); });
+  IgnoreErrors([this] { upload_handler_.reset(); });
+  IgnoreErrors([] { SharedSystemSettings.reset(); });
+  IgnoreErrors([] { SharedPluginLog.reset(); });
+  IgnoreErrors([] { SharedParameterHelper.reset(); });
 }
 
 bool Connection_Class::IConnection_Initialise(const std::shared_ptr<SystemSettings>& system_settings,
@@ -102,7 +83,7 @@ bool Connection_Class::IConnection_Initialise(const std::shared_ptr<SystemSettin
     SharedSystemSettings = system_settings;
     return true;
   } catch (...) {
-    SkipOnFailure([] { LogError(kSource, L"IConnection_Initialise", L""); });
+    IgnoreErrors([] { LogError(kSource, L"IConnection_Initialise", L""); });
     return false;
   }
 }
@@ -150,7 +131,7 @@ bool Connection_Class::IConnection_Connect(std::vector<PluginParameter>& connect
     LogText(failure);
     return false;
   } catch (...) {
-    SkipOnFailure([] { LogError(kSource, L"IConnection_Connect", CurrentError().description); });
+    IgnoreErrors([] { LogError(kSource, L"IConnection_Connect", CurrentError().description); });
     return false;
   }
 }

@@ -66,17 +66,7 @@ class Module final : public PlexudoModule {
     return L"";
   }
 
-  void ResetSharedState() override {
-    plexudo::SharedEDocs.reset();
-    SharedPluginLog.reset();
-    SharedSystemSettings.reset();
-    SharedParameterHelper.reset();
-    SharedFileSystem.reset();
-    SharedEDocsBuild = V_5X;
-    SharedLastSavedDocumentNumber.clear();
-    SharedLastImportedRecordID.clear();
-    SharedLastImportedDocumentName.clear();
-  }
+  void ResetSharedState() override { ClearSharedObjects(); }
 
  private:
   SharedEDocsOnModule edocs_;

@@ -1,5 +1,7 @@
 #include "adapters/output_class.h"
 
+#include "adapters/parameter_rows.h"
+
 #include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
 #include "foundation/shared_objects.h"
@@ -8,15 +10,6 @@ namespace plexudo {
 namespace {
 
 constexpr wchar_t kSource[] = L"Output_Class";
-
-struct ParameterRow {
-  const wchar_t* identifier;
-  const wchar_t* display_name;
-  int32_t kind;
-  const wchar_t* default_value;
-  const wchar_t* description;
-  bool flag;
-};
 
 // Kind 3 rows are choices from YesNoChoices.
 constexpr ParameterRow kOutputParameters[] = {
@@ -57,13 +50,7 @@ Output_Class::Output_Class() {
   const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
   if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
   for (const ParameterRow& row : kOutputParameters) {
-    const PluginParameter record =
-        row.kind == parameter_kind::kChoice
-            ? helper->MakeListParameter(row.identifier, row.display_name, parameter_kind::kChoice, row.default_value,
-                                        row.description, YesNoChoices, false)
-            : helper->MakeParameter(row.identifier, row.display_name, row.kind, row.default_value, row.description,
-                                    row.flag);
-    helper->AppendParameter(OutputParameterList, record);
+    AppendParameterRow(*helper, OutputParameterList, row, YesNoChoices);
   }
 }
 

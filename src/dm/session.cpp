@@ -25,15 +25,6 @@ dm::ClientFactory& DmClient() {
   return *factory;
 }
 
-// For the traps' own writes: a handler must finish even when the log itself fails.
-template <typename Body>
-void Quietly(Body&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 bool IsSessionConnected() {
@@ -111,13 +102,13 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
         const std::wstring number = std::to_wstring(error.number);
         switch (trap) {
           case Trap::A:
-            Quietly([&] { LogError(kSource, L"Connect", L"[" + number + L"] " + error.description); });
+            IgnoreErrors([&] { LogError(kSource, L"Connect", L"[" + number + L"] " + error.description); });
             error_message = L"Login prompt error: [" + number + L"] " + error.description;
             ClearLastLogin();
             Connected = false;
             return false;
           case Trap::B:
-            Quietly([&] { LogError(kSource, L"Connect", L"[" + number + L"]" + error.description); });
+            IgnoreErrors([&] { LogError(kSource, L"Connect", L"[" + number + L"]" + error.description); });
             error_message = L"Problem connecting to eDocs DM Library, Error: [" + number + L"]" + error.description;
             ClearLastLogin();
             Connected = false;
@@ -126,11 +117,11 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
             const std::wstring text =
                 L"eDocs Session or Application error detected. Maybe DM client has shut down. Error: [" + number +
                 L"] " + error.description;
-            Quietly([&] { LogError(kSource, L"Connect", text); });
+            IgnoreErrors([&] { LogError(kSource, L"Connect", text); });
             error_message = text;
-            Quietly(
+            IgnoreErrors(
                 [&] { LogMessage(L"Attempting to re-intialise Application and Session objects.", level::kProgress); });
-            Quietly([&] { CreateConnectionObjects(); });
+            IgnoreErrors([&] { CreateConnectionObjects(); });
             return true;
           }
         }

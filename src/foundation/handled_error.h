@@ -46,6 +46,16 @@ ErrorInfo CurrentError() noexcept;
 // around the number are allowed; anything else raises a type mismatch.
 int32_t ToInt32(const std::wstring& text);
 
+// Runs body and drops any error it raises: for steps that are skipped when they fail, and for
+// the writes of an error trap, which must finish even when the host's log itself fails.
+template <typename Body>
+void IgnoreErrors(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
 // Wide/UTF-8 conversions for texts crossing into narrow APIs (exception texts, files).
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);

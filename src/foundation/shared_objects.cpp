@@ -12,4 +12,16 @@ std::wstring SharedLastSavedDocumentNumber;
 std::wstring SharedLastImportedRecordID;
 std::wstring SharedLastImportedDocumentName;
 
+void ClearSharedObjects() {
+  SharedEDocs.reset();
+  SharedPluginLog.reset();
+  SharedSystemSettings.reset();
+  SharedParameterHelper.reset();
+  SharedFileSystem.reset();
+  SharedEDocsBuild = V_5X;
+  SharedLastSavedDocumentNumber.clear();
+  SharedLastImportedRecordID.clear();
+  SharedLastImportedDocumentName.clear();
+}
+
 }  // namespace plexudo

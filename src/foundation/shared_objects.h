@@ -24,4 +24,8 @@ extern std::wstring SharedLastSavedDocumentNumber;
 extern std::wstring SharedLastImportedRecordID;
 extern std::wstring SharedLastImportedDocumentName;
 
+// Sets every shared variable back to its value at load: for a host or a test that runs the
+// component library afresh without reloading it.
+void ClearSharedObjects();
+
 }  // namespace plexudo
