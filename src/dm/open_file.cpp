@@ -92,11 +92,8 @@ int16_t EDocs_Class::OpenFile(const std::wstring& import_folder, std::wstring& f
     }
     return result;
   } catch (...) {
-    try {
-      LogError(L"EDocs_Class", L"OpenFile", CurrentError().description);
-    } catch (...) {
-      // The host's log failed too; the failure result still reaches the caller.
-    }
+    // Should the host's log fail too, the failure result still reaches the caller.
+    IgnoreErrors([] { LogError(L"EDocs_Class", L"OpenFile", CurrentError().description); });
     return -1;
   }
 }
