@@ -1,7 +1,8 @@
 #pragma once
 // The reference screen: shows every form modally to an operator and records what happened:
-// each modal show (a snapshot of the form as it came up), every change of the mouse pointer,
-// the beeps and the pending-message calls.
+// each modal show (a snapshot of the form as it came up), every setting of the mouse pointer,
+// the beeps and the pending-message calls. A test can make a chosen call raise.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct ShownForm {
   int width = 0, height = 0;
   std::wstring default_button, cancel_button;
   std::vector<Control> controls;
+  MousePointer pointer = MousePointer::Default;  // the pointer when the form came up
   const Control* find(const std::wstring& name) const;
 };
 
@@ -25,9 +27,20 @@ class ReferenceScreen : public Screen {
   explicit ReferenceScreen(std::shared_ptr<Operator> op) : operator_(std::move(op)) {}
   void ShowModal(FormModel& form) override;
   void SetMousePointer(MousePointer pointer) override;
-  MousePointer GetMousePointer() override { return pointer_; }
-  void Beep() override { ++beeps_; }
-  void DoEvents() override { ++do_events_; }
+  MousePointer GetMousePointer() override;
+  void Beep() override;
+  void DoEvents() override;
+
+  // The nth call of `operation` ("ShowModal", "SetMousePointer", "GetMousePointer", "Beep",
+  // "DoEvents"), counted from now, raises HandledError(number, description); nth 1 is the next
+  // call. It raises before doing anything, or with `after` once the call has done its work (a
+  // form after the operator answered it). Each planned fault fires once.
+  void RaiseAt(const std::wstring& operation, int nth, int32_t number, const std::wstring& description,
+               bool after = false);
+  // Forgets the faults not fired yet.
+  void StopRaising() { faults_.clear(); }
+  // The pointer as last set, read without counting as a call.
+  MousePointer pointer() const { return pointer_; }
 
   void set_operator(std::shared_ptr<Operator> op) { operator_ = std::move(op); }
   const std::vector<ShownForm>& shown() const { return shown_; }
@@ -37,12 +50,25 @@ class ReferenceScreen : public Screen {
   void ClearRecords();
 
  private:
+  struct Fault {
+    std::wstring operation;
+    int calls_left = 1;
+    int32_t number = 0;
+    std::wstring description;
+    bool after = false;
+  };
+  // Counts a call of `operation`; the fault that fires on it, if any, leaves the plan.
+  bool TakeFault(const std::wstring& operation, Fault& fired);
+  static void RaiseBefore(bool fires, const Fault& fault);
+  static void RaiseAfter(bool fires, const Fault& fault);
+
   std::shared_ptr<Operator> operator_;
   MousePointer pointer_ = MousePointer::Default;
   std::vector<ShownForm> shown_;
   std::vector<MousePointer> pointer_changes_;
   int beeps_ = 0;
   int do_events_ = 0;
+  std::vector<Fault> faults_;
 };
 
 }  // namespace plexudo::reference

@@ -22,6 +22,7 @@ class SharedEDocsOnModule final : public SharedEDocsOperations {
   void ChangeCurrentLibrary(const std::wstring& new_library) override { Wrapper()->ChangeCurrentLibrary(new_library); }
   std::wstring LastLibrary() override { return Wrapper()->LastLibrary(); }
   std::wstring LastUserID() override { return Wrapper()->LastUserID(); }
+  std::wstring LastUserPassword() override { return Wrapper()->LastUserPassword(); }
   int16_t OpenFile(const std::wstring& import_folder, std::wstring& file_name, std::wstring& record_id,
                    std::wstring& document_name) override {
     return Wrapper()->OpenFile(import_folder, file_name, record_id, document_name);

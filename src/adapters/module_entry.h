@@ -14,7 +14,7 @@
 namespace plexudo {
 
 // Raised whenever a member below changes, so a host refuses a library built from other headers.
-inline constexpr int32_t kModuleInterfaceVersion = 1;
+inline constexpr int32_t kModuleInterfaceVersion = 2;
 inline constexpr char kModuleEntryName[] = "PlexudoModuleEntry";
 
 // The public operations of EDocs_Class, run on SharedEDocs inside the library. With
@@ -33,6 +33,7 @@ class SharedEDocsOperations {
   virtual void ChangeCurrentLibrary(const std::wstring& new_library) = 0;
   virtual std::wstring LastLibrary() = 0;
   virtual std::wstring LastUserID() = 0;
+  virtual std::wstring LastUserPassword() = 0;
   virtual int16_t OpenFile(const std::wstring& import_folder, std::wstring& file_name, std::wstring& record_id,
                            std::wstring& document_name) = 0;
 };

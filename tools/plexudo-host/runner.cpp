@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <iostream>
 #include <sstream>
 
@@ -135,6 +137,13 @@ std::string ApplyFault(const Fault& fault, Station& station) {
     case Fault::Kind::SettingsStopRaising:
       station.settings->StopRaising();
       return "the host settings stop raising";
+    case Fault::Kind::ScreenRaises:
+      station.screen->RaiseAt(fault.operation, fault.nth, fault.number.value_or(0), fault.description, fault.after);
+      return "screen call " + U8(fault.operation) + " #" + std::to_string(fault.nth) + " raises " + number + " " +
+             Quote(fault.description) + (fault.after ? " after doing its work" : "");
+    case Fault::Kind::ScreenStopRaising:
+      station.screen->StopRaising();
+      return "the screen stops raising";
   }
   return "?";
 }
@@ -264,7 +273,8 @@ void CompareValue(const ValueExpect& expect, const Value& actual, const std::str
         default:
           same = want == have;
       }
-      if (!same) failures.push_back(Difference(what, want, have));
+      if (!same)
+        failures.push_back(Difference(what + (secret && want == have ? " (the two passwords differ)" : ""), want, have));
     }
   }
 }
@@ -493,12 +503,14 @@ std::string CountOf(const Value& value) {
 bool RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options) {
   const MemberRow& row = *step.member;
   out << "[" << index << "] " << CallName(row);
+  if (!step.on.empty()) out << " on " << step.on;
   if (!step.title.empty()) out << "  -- " << step.title;
   out << "\n";
   for (const auto& fault : step.faults) out << kIndent << "fault " << ApplyFault(fault, station) << "\n";
   if (!station.op->interactive())
     for (const auto& form : step.forms) station.op->Expect(form);
 
+  station.target = step.on;
   std::map<std::string, Value> args = BuildArguments(step, station);
   std::map<std::string, std::string> before;
   for (const auto& arg_spec : row.args) {
@@ -513,28 +525,46 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
 
   std::vector<std::string> failures;
   Value result;
+  std::optional<std::pair<int32_t, std::wstring>> raised;  // an error that reached the host
   try {
     CallContext context(station, args);
     result = row.invoke(context);
   } catch (const HostCallError& error) {
     failures.push_back(std::string("the host could not make the call: ") + error.what());
   } catch (const HandledError& error) {
-    failures.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " +
-                       Quote(error.description()));
+    raised.emplace(error.number(), error.description());
+    if (!step.expect.raises)
+      failures.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " +
+                         Quote(error.description()));
   } catch (const std::exception& error) {
     failures.push_back(std::string("an exception left the plug-in: ") + error.what());
   } catch (...) {
     failures.push_back("an exception of unknown type left the plug-in");
   }
 
+  if (row.secret_result) Redactor::Instance().Remember(result.text);
   const std::string records_indent = std::string(kIndent) + "    ";
   const std::string records = FormatRecords(result, records_indent);
-  if (row.result == K::None)
+  station.target.clear();
+  // A handler property: the same object as its previous answer?
+  std::optional<bool> same_handler;
+  if (row.result == K::Handler && result.kind == K::Handler) {
+    auto& last = station.last_handlers[row.name];
+    const auto previous = last.lock();
+    if (previous && result.holder) same_handler = previous.get() == result.holder.get();
+    last = result.holder;
+  }
+  if (raised)
+    out << "    -> raised " << raised->first << " " << Quote(raised->second) << "\n";
+  else if (same_handler)
+    out << "    -> " << FormatValue(result) << (*same_handler ? " (the same object as before)" : " (another object)")
+        << "\n";
+  else if (row.result == K::None)
     out << "    -> done\n";
   else if (!records.empty())
     out << "    -> " << CountOf(result) << "\n" << records;
   else
-    out << "    -> " << FormatValue(result) << "\n";
+    out << "    -> " << FormatValue(result, row.secret_result) << "\n";
   for (const auto& arg_spec : row.args) {
     if (!arg_spec.is_out()) continue;
     const std::string now = FormatValue(args[arg_spec.name], arg_spec.secret);
@@ -557,7 +587,31 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
 
   for (auto& failure : station.op->TakeFailures()) failures.push_back(std::move(failure));
   const Expectations& expect = step.expect;
-  if (expect.result) CompareValue(*expect.result, result, "result", false, failures);
+  if (expect.raises) {
+    const RaisesExpect& want = *expect.raises;
+    std::string wanted = "an error";
+    if (want.number) wanted += " " + std::to_string(*want.number);
+    if (want.description) wanted += " " + Quote(*want.description);
+    if (!raised) {
+      failures.push_back(Difference("the error reaching the host", wanted, "none (the call returned)"));
+    } else if ((want.number && *want.number != raised->first) ||
+               (want.description && *want.description != raised->second)) {
+      failures.push_back(Difference("the error reaching the host", wanted,
+                                    "an error " + std::to_string(raised->first) + " " + Quote(raised->second)));
+    }
+  }
+  if (expect.result && expect.result->kind == K::Handler &&
+      (expect.result->scalar.text == L"same" || expect.result->scalar.text == L"different")) {
+    const bool want_same = expect.result->scalar.text == L"same";
+    if (!same_handler)
+      failures.push_back(Difference("result", U8(expect.result->scalar.text) + " (as the previous answer)",
+                                    "no previous answer alive to compare with"));
+    else if (*same_handler != want_same)
+      failures.push_back(Difference("result", want_same ? "the same object as the previous answer" : "another object",
+                                    *same_handler ? "the same object" : "another object"));
+  } else if (expect.result) {
+    CompareValue(*expect.result, result, "result", row.secret_result, failures);
+  }
   for (const auto& [name, want] : expect.out) {
     bool secret = false;
     for (const auto& arg_spec : row.args)
@@ -566,9 +620,9 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
   }
   CompareLog(expect, step_lines, failures);
   CompareJournal(expect, step_entries, failures);
-  if (expect.pointer && *expect.pointer != station.screen->GetMousePointer())
+  if (expect.pointer && *expect.pointer != station.screen->pointer())
     failures.push_back(
-        Difference("mouse pointer", PointerName(*expect.pointer), PointerName(station.screen->GetMousePointer())));
+        Difference("mouse pointer", PointerName(*expect.pointer), PointerName(station.screen->pointer())));
   if (expect.pointer_changes && *expect.pointer_changes != station.screen->pointer_changes()) {
     auto names = [](const std::vector<MousePointer>& pointers) {
       std::string out = "[";

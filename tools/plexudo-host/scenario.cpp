@@ -136,6 +136,21 @@ const char* const kUploadFieldFields[] = {"name",     "value",    "further_text"
                                           "last_flag"};
 const char* const kSwitchNames[] = {"first", "second", "third", "fourth"};
 
+// The shared variables the module reports (SharedValue); an object one answers present or absent.
+struct SharedName {
+  const char* name;
+  bool object;
+};
+const SharedName kSharedNames[] = {{"SharedLastSavedDocumentNumber", false},
+                                   {"SharedLastImportedRecordID", false},
+                                   {"SharedLastImportedDocumentName", false},
+                                   {"SharedEDocsBuild", false},
+                                   {"SharedEDocs", true},
+                                   {"SharedPluginLog", true},
+                                   {"SharedSystemSettings", true},
+                                   {"SharedParameterHelper", true},
+                                   {"SharedFileSystem", true}};
+
 bool IsBoolField(const std::string& field) {
   return field == "flag" || field == "next_to_last_flag" || field == "last_flag";
 }
@@ -262,7 +277,8 @@ ValueExpect ReadValueExpect(const Reader& reader, K kind, const YAML::Node& node
       reader.Fail(node, what + " is not compared");
     case K::Handler: {
       const std::wstring which = reader.Text(node);
-      if (which != L"present" && which != L"absent") reader.Fail(node, what + " is present or absent");
+      if (which != L"present" && which != L"absent" && which != L"same" && which != L"different")
+        reader.Fail(node, what + " is present, absent, same or different (than its previous answer)");
       expect.scalar.text = which;
       break;
     }
@@ -359,9 +375,22 @@ MousePointer ReadPointer(const Reader& reader, const YAML::Node& node) {
 Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::Node& node) {
   Expectations expect;
   reader.Keys(node,
-              {"result", "out", "log", "log_contains", "journal", "journal_contains", "journal_count", "no_dm_calls",
-               "pointer", "pointer_changes", "beeps", "shared", "documents", "document", "version", "files"});
+              {"result", "raises", "out", "log", "log_contains", "journal", "journal_contains", "journal_count",
+               "no_dm_calls", "pointer", "pointer_changes", "beeps", "shared", "documents", "document", "version",
+               "files"});
   if (node["result"]) expect.result = ReadValueExpect(reader, row.result, node["result"], CallName(row));
+  if (const auto raises = node["raises"]) {
+    if (raises.IsScalar()) {
+      if (reader.Bool(raises)) expect.raises.emplace();
+    } else {
+      reader.Keys(raises, {"number", "description"});
+      expect.raises.emplace();
+      if (raises["number"]) expect.raises->number = static_cast<int32_t>(reader.Int(raises["number"]));
+      if (raises["description"]) expect.raises->description = reader.Text(raises["description"]);
+    }
+    if (expect.raises && expect.result)
+      reader.Fail(raises, "a call that raises answers no result: give result or raises, not both");
+  }
   if (const auto out = node["out"]) {
     if (!out.IsMap()) reader.Fail(out, "out is a mapping of argument names to values");
     for (const auto& entry : out) {
@@ -410,7 +439,23 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
   if (node["beeps"]) expect.beeps = static_cast<int>(reader.Int(node["beeps"]));
   if (const auto shared = node["shared"]) {
     if (!shared.IsMap()) reader.Fail(shared, "shared is a mapping of shared variables to values");
-    for (const auto& entry : shared) expect.shared.emplace_back(reader.Text(entry.first), reader.Text(entry.second));
+    for (const auto& entry : shared) {
+      const std::string name = reader.Raw(entry.first);
+      const std::wstring value = reader.Text(entry.second);
+      const SharedName* known = nullptr;
+      for (const auto& candidate : kSharedNames)
+        if (name == candidate.name) known = &candidate;
+      if (!known) {
+        std::string list;
+        for (const auto& candidate : kSharedNames) list += (list.empty() ? "" : ", ") + std::string(candidate.name);
+        reader.Fail(entry.first, "no shared variable is named '" + name + "' (expected one of: " + list + ")");
+      }
+      if (known->object && value != L"present" && value != L"absent")
+        reader.Fail(entry.second, name + " is present or absent");
+      if (name == "SharedEDocsBuild" && value != L"V_5X" && value != L"V_6X")
+        reader.Fail(entry.second, "SharedEDocsBuild is V_5X or V_6X");
+      expect.shared.emplace_back(W(name), value);
+    }
   }
   if (const auto documents = node["documents"]) {
     if (!documents.IsMap()) reader.Fail(documents, "documents is a mapping of libraries to numbers of documents");
@@ -508,8 +553,11 @@ reference::OperatorAction ReadAction(const Reader& reader, const YAML::Node& nod
 }
 
 FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
-  reader.Keys(node, {"caption", "default_button", "cancel_button", "focus", "controls"});
+  reader.Keys(node, {"caption", "default_button", "cancel_button", "focus", "width", "height", "pointer", "controls"});
   FormShows shows;
+  if (node["width"]) shows.width = static_cast<int>(reader.Int(node["width"]));
+  if (node["height"]) shows.height = static_cast<int>(reader.Int(node["height"]));
+  if (node["pointer"]) shows.pointer = ReadPointer(reader, node["pointer"]);
   if (node["caption"]) shows.caption = reader.Text(node["caption"]);
   if (node["default_button"]) shows.default_button = reader.Text(node["default_button"]);
   if (node["cancel_button"]) shows.cancel_button = reader.Text(node["cancel_button"]);
@@ -517,7 +565,8 @@ FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
   if (const auto controls = node["controls"]) {
     if (!controls.IsMap()) reader.Fail(controls, "controls is a mapping of control names to what they show");
     for (const auto& entry : controls) {
-      reader.Keys(entry.second, {"text", "enabled", "visible", "entries", "selected"});
+      reader.Keys(entry.second, {"text", "enabled", "visible", "entries", "selected", "password_char", "left", "top",
+                                 "width", "height", "kind", "font", "tool_tip", "container"});
       FormShows::ControlShows control;
       control.name = reader.Text(entry.first);
       const auto& c = entry.second;
@@ -526,6 +575,42 @@ FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
       if (c["visible"]) control.visible = reader.Bool(c["visible"]);
       if (c["entries"]) control.entries = reader.Texts(c["entries"]);
       if (c["selected"]) control.selected = static_cast<int>(reader.Int(c["selected"]));
+      if (c["password_char"]) {
+        control.password_char = reader.Text(c["password_char"]);
+        if (control.password_char->size() > 1)
+          reader.Fail(c["password_char"], "a password character is one character, or \"\" for none");
+      }
+      auto twips = [&](const char* key, std::optional<int>& into) {
+        if (c[key]) into = static_cast<int>(reader.Int(c[key]));
+      };
+      twips("left", control.left);
+      twips("top", control.top);
+      twips("width", control.width);
+      twips("height", control.height);
+      if (c["kind"]) {
+        const std::string kind = reader.Raw(c["kind"]);
+        static const ControlKind kinds[] = {ControlKind::Label,   ControlKind::TextBox, ControlKind::Button,
+                                            ControlKind::ListBox, ControlKind::ComboBox, ControlKind::Frame,
+                                            ControlKind::PictureBox};
+        for (const ControlKind candidate : kinds)
+          if (ControlKindName(candidate) == kind) control.kind = candidate;
+        if (!control.kind)
+          reader.Fail(c["kind"], "a control's kind is Label, TextBox, Button, ListBox, ComboBox, Frame or PictureBox");
+      }
+      if (const auto font = c["font"]) {
+        reader.Keys(font, {"name", "size", "bold"});
+        if (font["name"]) control.font_name = reader.Text(font["name"]);
+        if (font["size"]) {
+          try {
+            control.font_size = font["size"].as<double>();
+          } catch (const YAML::Exception&) {
+            reader.Fail(font["size"], "a font size is a number");
+          }
+        }
+        if (font["bold"]) control.font_bold = reader.Bool(font["bold"]);
+      }
+      if (c["tool_tip"]) control.tool_tip = reader.Text(c["tool_tip"]);
+      if (c["container"]) control.container = reader.Text(c["container"]);
       shows.controls.push_back(std::move(control));
     }
   }
@@ -546,6 +631,8 @@ Fault ReadFault(const Reader& reader, const YAML::Node& node) {
       fault.kind = Fault::Kind::LogStopRaising;
     else if (word == "settings_stop_raising")
       fault.kind = Fault::Kind::SettingsStopRaising;
+    else if (word == "screen_stop_raising")
+      fault.kind = Fault::Kind::ScreenStopRaising;
     else
       reader.Fail(node, "unknown fault '" + word + "'");
     return fault;
@@ -588,10 +675,25 @@ Fault ReadFault(const Reader& reader, const YAML::Node& node) {
     fault.operation = reader.Text(node["setting_raises"]);
     if (node["text"]) fault.text = reader.Text(node["text"]);
     number(true);
+  } else if (node["screen_raises"]) {
+    reader.Keys(node, {"screen_raises", "nth", "number", "description", "after"});
+    fault.kind = Fault::Kind::ScreenRaises;
+    fault.operation = reader.Text(node["screen_raises"]);
+    static const wchar_t* const operations[] = {L"ShowModal", L"SetMousePointer", L"GetMousePointer", L"Beep",
+                                                L"DoEvents"};
+    bool known = false;
+    for (const wchar_t* operation : operations) known = known || fault.operation == operation;
+    if (!known)
+      reader.Fail(node["screen_raises"],
+                  "screen_raises names ShowModal, SetMousePointer, GetMousePointer, Beep or DoEvents");
+    if (node["nth"]) fault.nth = static_cast<int>(reader.Int(node["nth"]));
+    if (node["after"]) fault.after = reader.Bool(node["after"]);
+    number(true);
   } else {
     reader.Fail(node,
-                "a fault is raise, answer_none, quick_retrieve_answer, log_raises, setting_raises, "
-                "refuse_creation, stop_client, clear, log_stop_raising or settings_stop_raising");
+                "a fault is raise, answer_none, quick_retrieve_answer, log_raises, setting_raises, screen_raises, "
+                "refuse_creation, stop_client, clear, log_stop_raising, settings_stop_raising or "
+                "screen_stop_raising");
   }
   return fault;
 }
@@ -604,7 +706,7 @@ Step ReadStep(Reader& reader, const YAML::Node& node) {
   if (node.IsScalar()) {
     member = node.Scalar();
   } else {
-    reader.Keys(node, {"call", "title", "args", "forms", "faults", "expect"});
+    reader.Keys(node, {"call", "title", "on", "args", "forms", "faults", "expect"});
     if (!node["call"]) reader.Fail(node, "a step needs call: and the member's name");
     member = reader.Raw(node["call"]);
   }
@@ -612,6 +714,14 @@ Step ReadStep(Reader& reader, const YAML::Node& node) {
   if (!step.member) reader.Fail(node.IsScalar() ? node : node["call"], "no host call is named '" + member + "'");
   if (node.IsScalar()) return step;
   if (node["title"]) step.title = reader.Raw(node["title"]);
+  if (node["on"]) {
+    if (step.member->name == "Connection_Class")
+      reader.Fail(node["on"], "a new Connection_Class is named with args: {name: ...}, not on:");
+    if (step.member->owner == "SharedEDocs" || step.member->name == "EDocs_Class")
+      reader.Fail(node["on"], "SharedEDocs is shared by every connection; its steps take no on:");
+    step.on = reader.Raw(node["on"]);
+    if (step.on.empty()) reader.Fail(node["on"], "on: names a connection");
+  }
   if (const auto args = node["args"]) {
     if (!args.IsMap()) reader.Fail(args, "args is a mapping of argument names to values");
     for (const auto& entry : args) {

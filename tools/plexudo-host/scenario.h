@@ -52,16 +52,19 @@ struct Fault {
     LogRaises,
     LogStopRaising,
     SettingRaises,
-    SettingsStopRaising
+    SettingsStopRaising,
+    ScreenRaises,
+    ScreenStopRaising
   };
   Kind kind = Kind::Raise;
-  std::wstring operation;  // Raise, AnswerNone; SettingRaises: the path
+  std::wstring operation;  // Raise, AnswerNone, ScreenRaises; SettingRaises: the path
   int nth = 1;
   std::optional<int32_t> number;
   std::wstring description;
   std::optional<std::wstring> text;  // SettingRaises: only this text
   int after_writes = 0, times = 0;   // LogRaises
   int16_t answer = 0;                // QuickRetrieveAnswer
+  bool after = false;                // ScreenRaises: once the call has done its work
 };
 
 struct LogExpect {
@@ -116,8 +119,15 @@ struct FileExpect {
   std::optional<std::string> content;
 };
 
+// An error the call lets reach the host, expected as its outcome.
+struct RaisesExpect {
+  std::optional<int32_t> number;           // none: any number
+  std::optional<std::wstring> description;  // none: any description
+};
+
 struct Expectations {
   std::optional<ValueExpect> result;
+  std::optional<RaisesExpect> raises;
   std::vector<std::pair<std::string, ValueExpect>> out;
   std::optional<std::vector<LogExpect>> log;  // exactly these lines, in order
   std::vector<LogExpect> log_contains;        // these lines among others, in order
@@ -138,6 +148,7 @@ struct Step {
   int line = 0;
   const MemberRow* member = nullptr;
   std::string title;
+  std::string on;                       // the connection the step works on ("" the current one)
   std::map<std::string, StepArg> args;  // only those the step gives
   std::vector<FormAnswer> forms;
   std::vector<Fault> faults;

@@ -1,6 +1,7 @@
 #include "station.h"
 
 #include "redaction.h"
+#include "scenario.h"
 #include "reference/platform/clocks.h"
 #include "reference/platform/posix_file_system.h"
 #include "values.h"
@@ -34,7 +35,27 @@ std::string DescribeAction(const FormModel& form, const reference::OperatorActio
   return "?";
 }
 
-std::vector<std::string> CompareForm(const FormModel& form, const FormShows& shows) {
+std::string ControlKindName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Label:
+      return "Label";
+    case ControlKind::TextBox:
+      return "TextBox";
+    case ControlKind::Button:
+      return "Button";
+    case ControlKind::ListBox:
+      return "ListBox";
+    case ControlKind::ComboBox:
+      return "ComboBox";
+    case ControlKind::Frame:
+      return "Frame";
+    case ControlKind::PictureBox:
+      return "PictureBox";
+  }
+  return "?";
+}
+
+std::vector<std::string> CompareForm(const FormModel& form, const FormShows& shows, MousePointer pointer) {
   std::vector<std::string> differences;
   const std::string where = "form " + U8(form.form_name()) + " as it came up: ";
   auto text = [&](const std::string& what, const std::optional<std::wstring>& want, const std::wstring& have,
@@ -47,6 +68,15 @@ std::vector<std::string> CompareForm(const FormModel& form, const FormShows& sho
   text("the default button", shows.default_button, form.default_button);
   text("the cancel button", shows.cancel_button, form.cancel_button);
   text("the focus", shows.focus, form.focus);
+  auto number = [&](const std::string& what, const std::optional<int>& want, int have) {
+    if (want && *want != have)
+      differences.push_back(where + what + " is " + std::to_string(have) + ", expected " + std::to_string(*want));
+  };
+  number("the width", shows.width, form.width);
+  number("the height", shows.height, form.height);
+  if (shows.pointer && *shows.pointer != pointer)
+    differences.push_back(where + "the mouse pointer is " + PointerName(pointer) + ", expected " +
+                          PointerName(*shows.pointer));
   for (const auto& want : shows.controls) {
     if (!form.has_control(want.name)) {
       differences.push_back(where + "there is no control " + U8(want.name));
@@ -71,6 +101,22 @@ std::vector<std::string> CompareForm(const FormModel& form, const FormShows& sho
       differences.push_back(where + name + " entries are " + list(control.entries) + ", expected " +
                             list(*want.entries));
     }
+    const std::wstring password_char = control.password_char ? std::wstring(1, control.password_char) : L"";
+    text(name + " password character", want.password_char, password_char);
+    number(name + " left", want.left, control.left);
+    number(name + " top", want.top, control.top);
+    number(name + " width", want.width, control.width);
+    number(name + " height", want.height, control.height);
+    if (want.kind && *want.kind != control.kind)
+      differences.push_back(where + name + " is a " + ControlKindName(control.kind) + ", expected a " +
+                            ControlKindName(*want.kind));
+    text(name + " font", want.font_name, control.font.name);
+    if (want.font_size && *want.font_size != control.font.size)
+      differences.push_back(where + name + " font size is " + std::to_string(control.font.size) + ", expected " +
+                            std::to_string(*want.font_size));
+    flag("bold", want.font_bold, control.font.bold);
+    text(name + " tool tip", want.tool_tip, control.tool_tip);
+    text(name + " container", want.container, control.container);
     if (want.selected && *want.selected != control.selected_index)
       differences.push_back(where + name + " selection is entry " + std::to_string(control.selected_index) +
                             ", expected " + std::to_string(*want.selected));
@@ -90,7 +136,9 @@ void NarratingOperator::Drive(FormModel& form) {
     const FormShows shows = std::move(script_.front().shows);
     script_.pop_front();
     if (expected.form_name == form.form_name())
-      for (auto& difference : CompareForm(form, shows)) failures_.push_back(std::move(difference));
+      for (auto& difference :
+           CompareForm(form, shows, pointer_source_ ? pointer_source_() : MousePointer::Default))
+        failures_.push_back(std::move(difference));
     std::string answers;
     for (const auto& action : expected.actions) answers += (answers.empty() ? "" : "; ") + DescribeAction(form, action);
     out_ << ": " << (answers.empty() ? "(no action)" : answers);
@@ -117,6 +165,10 @@ Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> s
     : module(module_in), store(std::move(store_in)), work_dir(std::move(work_dir_in)) {
   op = std::make_shared<NarratingOperator>(out);
   screen = std::make_shared<reference::ReferenceScreen>(op);
+  op->set_pointer_source([weak = std::weak_ptr<reference::ReferenceScreen>(screen)] {
+    const auto held = weak.lock();
+    return held ? held->pointer() : MousePointer::Default;
+  });
   dm = std::make_shared<reference::ReferenceDmClient>(store, screen);
   log = std::make_shared<reference::RecordingLog>();
   settings = std::make_shared<reference::TableSettings>();
@@ -139,16 +191,45 @@ Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> s
 }
 
 Station::~Station() {
-  ReleaseConnection();
+  ReleaseAllConnections();
   module.ResetSharedState();
   module.InstallPlatform(Platform{});
 }
 
-void Station::CreateConnection() {
-  ReleaseConnection();
-  connection = module.CreateConnection();
+void Station::CreateConnection(const std::string& name) {
+  ReleaseConnection(name);
+  auto made = module.CreateConnection();
+  if (made) connections.emplace_back(name, made);
+  connection = std::move(made);
 }
 
-void Station::ReleaseConnection() { connection.reset(); }
+bool Station::ReleaseConnection(const std::string& name) {
+  const std::string which = name.empty() ? (connections.empty() ? "" : connections.back().first) : name;
+  bool found = false;
+  for (auto it = connections.begin(); it != connections.end(); ++it) {
+    if (it->first == which) {
+      // The host holds a connection once; dropping that reference ends it.
+      if (connection == it->second) connection.reset();
+      connections.erase(it);
+      found = true;
+      break;
+    }
+  }
+  if (name.empty() && !found) connection.reset();
+  if (!connection && !connections.empty()) connection = connections.back().second;
+  return found;
+}
+
+void Station::ReleaseAllConnections() {
+  while (!connections.empty()) ReleaseConnection();
+  connection.reset();
+}
+
+std::shared_ptr<IConnection> Station::Target() const {
+  if (target.empty()) return connection;
+  for (const auto& [name, held] : connections)
+    if (name == target) return held;
+  return nullptr;
+}
 
 }  // namespace plexudo::host

@@ -6,6 +6,9 @@
 // come from a script or, interactively, from a person at the terminal.
 #include <deque>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -37,8 +40,16 @@ struct FormShows {
     std::optional<bool> enabled, visible;
     std::optional<std::vector<std::wstring>> entries;
     std::optional<int> selected;
+    std::optional<std::wstring> password_char;  // "" for none
+    std::optional<int> left, top, width, height;
+    std::optional<ControlKind> kind;
+    std::optional<std::wstring> font_name, tool_tip, container;
+    std::optional<double> font_size;
+    std::optional<bool> font_bold;
   };
   std::optional<std::wstring> caption, default_button, cancel_button, focus;
+  std::optional<int> width, height;
+  std::optional<MousePointer> pointer;  // the mouse pointer when the form came up
   std::vector<ControlShows> controls;
 };
 
@@ -47,8 +58,10 @@ struct FormAnswer {
   FormShows shows;
 };
 
-// The differences between a form as it came up and what it should show.
-std::vector<std::string> CompareForm(const FormModel& form, const FormShows& shows);
+// The differences between a form as it came up (with the mouse pointer of that moment) and
+// what it should show.
+std::vector<std::string> CompareForm(const FormModel& form, const FormShows& shows, MousePointer pointer);
+std::string ControlKindName(ControlKind kind);
 
 // Answers forms from a script (or through a person) and writes each form and the answer given
 // into the transcript; typed passwords are masked.
@@ -66,6 +79,8 @@ class NarratingOperator : public reference::Operator {
   }
   bool interactive() const { return person_ != nullptr; }
   void set_indent(std::string indent) { indent_ = std::move(indent); }
+  // Where the operator sees the mouse pointer of the moment a form comes up.
+  void set_pointer_source(std::function<MousePointer()> source) { pointer_source_ = std::move(source); }
   // The failures since the last call, including scripted forms that never came up; empties
   // the script.
   std::vector<std::string> TakeFailures();
@@ -79,6 +94,7 @@ class NarratingOperator : public reference::Operator {
   std::vector<std::string> failures_;
   std::shared_ptr<reference::Operator> person_;
   std::string person_how_;
+  std::function<MousePointer()> pointer_source_;
 };
 
 // Describes one scripted action as the transcript shows it.
@@ -95,9 +111,18 @@ class Station {
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
 
-  // A new Connection_Class, replacing the one held (which ends first, as the host releases it).
-  void CreateConnection();
-  void ReleaseConnection();
+  // A new Connection_Class named `name`, which becomes the current one. One held under the
+  // same name ends first, as the host releases it; those of other names stay alive.
+  void CreateConnection(const std::string& name = kFirstConnection);
+  // Ends the one of that name ("": the current one); the latest made of the others still alive
+  // becomes the current one. Answers false when none of that name is alive.
+  bool ReleaseConnection(const std::string& name = "");
+  void ReleaseAllConnections();
+  // The connection a step works on: the one named by `target`, else the current one; absent
+  // when none is alive under that name.
+  std::shared_ptr<IConnection> Target() const;
+
+  static constexpr char kFirstConnection[] = "first";
 
   PlexudoModule& module;
   std::shared_ptr<reference::DmStore> store;
@@ -107,7 +132,11 @@ class Station {
   std::shared_ptr<reference::RecordingLog> log;
   std::shared_ptr<reference::TableSettings> settings;
   std::shared_ptr<Clock> clock;
-  std::shared_ptr<IConnection> connection;
+  std::shared_ptr<IConnection> connection;  // the current one: the latest made still alive
+  std::vector<std::pair<std::string, std::shared_ptr<IConnection>>> connections;  // alive, by name
+  std::string target;  // the name a step gives with on:, "" for the current one
+  // The last answer of each handler property, to tell whether the next one is the same object.
+  std::map<std::string, std::weak_ptr<void>> last_handlers;
   std::shared_ptr<HostUploadStatus> upload_status = std::make_shared<HostUploadStatus>();
   const std::filesystem::path work_dir;
 };

@@ -23,15 +23,17 @@ ArgSpec Secret(std::string name) {
 std::vector<MemberRow> BuildTable() {
   return {
       // ---- the host's own actions ----
-      {"Connection_Class", "host", {}, K::None, false,
+      {"Connection_Class", "host", {In("name", K::Text)}, K::None, false,
        [](CallContext& c) {
-         c.station().CreateConnection();
+         const std::string name = U8(c.text("name"));
+         c.station().CreateConnection(name.empty() ? Station::kFirstConnection : name);
          if (!c.station().connection) throw HostCallError("the plug-in made no Connection_Class");
          return Value::None();
        }},
       {"End Connection_Class", "host", {}, K::None, false,
        [](CallContext& c) {
-         c.station().ReleaseConnection();
+         if (!c.station().ReleaseConnection(c.station().target) && !c.station().target.empty())
+           throw HostCallError("no Connection_Class named " + c.station().target + " is alive");
          return Value::None();
        }},
       {"EDocs_Class", "host", {}, K::None, false,
@@ -77,13 +79,13 @@ std::vector<MemberRow> BuildTable() {
              c.text("parameter_id"), c.parameters("connection_parameters"), c.text("value_out")));
        }},
       {"IConnection_OutputHandler", "IConnection", {}, K::Handler, false,
-       [](CallContext& c) { return Value::Handler(c.connection().IConnection_OutputHandler().get()); }},
+       [](CallContext& c) { return Value::Handler(std::shared_ptr<void>(c.connection().IConnection_OutputHandler())); }},
       {"IConnection_ImportHandler", "IConnection", {}, K::Handler, false,
-       [](CallContext& c) { return Value::Handler(c.connection().IConnection_ImportHandler().get()); }},
+       [](CallContext& c) { return Value::Handler(std::shared_ptr<void>(c.connection().IConnection_ImportHandler())); }},
       {"IConnection_QuorfHandler", "IConnection", {}, K::Handler, false,
-       [](CallContext& c) { return Value::Handler(c.connection().IConnection_QuorfHandler().get()); }},
+       [](CallContext& c) { return Value::Handler(std::shared_ptr<void>(c.connection().IConnection_QuorfHandler())); }},
       {"IConnection_UploadHandler", "IConnection", {}, K::Handler, false,
-       [](CallContext& c) { return Value::Handler(c.connection().IConnection_UploadHandler().get()); }},
+       [](CallContext& c) { return Value::Handler(std::shared_ptr<void>(c.connection().IConnection_UploadHandler())); }},
 
       // ---- IOutput ----
       {"IOutput_OutputParameters", "IOutput", {}, K::Parameters, false,
@@ -226,6 +228,8 @@ std::vector<MemberRow> BuildTable() {
        [](CallContext& c) { return Value::Text(c.edocs().LastLibrary()); }},
       {"LastUserID", "SharedEDocs", {}, K::Text, false,
        [](CallContext& c) { return Value::Text(c.edocs().LastUserID()); }},
+      {"LastUserPassword", "SharedEDocs", {}, K::Text, false,
+       [](CallContext& c) { return Value::Text(c.edocs().LastUserPassword()); }, true},
       {"OpenFile", "SharedEDocs",
        {In("import_folder", K::Text), InOut("file_name", K::Text), InOut("record_id", K::Text),
         InOut("document_name", K::Text)},
@@ -247,8 +251,14 @@ Value& CallContext::arg(const std::string& name) {
 }
 
 IConnection& CallContext::connection() {
-  if (!station_.connection) throw HostCallError("there is no Connection_Class (it was ended or never made)");
-  return *station_.connection;
+  auto target = station_.Target();
+  if (!target) {
+    if (!station_.target.empty())
+      throw HostCallError("no Connection_Class named " + station_.target + " is alive (it was ended or never made)");
+    throw HostCallError("there is no Connection_Class (it was ended or never made)");
+  }
+  held_connection_ = target;
+  return *target;
 }
 
 namespace {
@@ -292,7 +302,7 @@ Value DefaultValue(const ArgSpec& arg_spec, Station& station) {
   Value value;
   value.kind = arg_spec.kind;
   if (arg_spec.kind == K::Object) value.text = L"host";
-  auto& connection = station.connection;
+  const auto connection = station.Target();
   if (!connection) return value;
   switch (arg_spec.defaults) {
     case Defaults::None:

@@ -69,6 +69,8 @@ class CallContext {
   std::map<std::string, Value>& args_;
   // The handler of the current call, held until the call returns.
   std::shared_ptr<void> held_;
+  // The connection of the current call likewise, so that ending another one cannot end it.
+  std::shared_ptr<IConnection> held_connection_;
 };
 
 struct MemberRow {
@@ -79,6 +81,7 @@ struct MemberRow {
   // Handler operations that need the DM log-in and answer 2 without it.
   bool needs_dm = false;
   std::function<Value(CallContext&)> invoke;
+  bool secret_result = false;  // a password: always printed masked
 };
 
 const std::vector<MemberRow>& MemberTable();

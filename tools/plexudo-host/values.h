@@ -3,6 +3,7 @@
 // expectations compare them. Passwords never appear: a parameter of kind 2, and any argument
 // marked secret, is printed masked.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Value {
   std::vector<PluginParameter> parameters;
   std::vector<UploadField> fields;
   const void* identity = nullptr;  // Handler: the object, to tell whether two calls gave the same
+  std::shared_ptr<void> holder;    // Handler: the object, held while the step looks at it
 
   static Value None() { return {}; }
   static Value Bool(bool b) {
@@ -72,6 +74,11 @@ struct Value {
     v.kind = Kind::Handler;
     v.identity = object;
     v.text = object ? L"present" : L"absent";
+    return v;
+  }
+  static Value Handler(std::shared_ptr<void> object) {
+    Value v = Handler(static_cast<const void*>(object.get()));
+    v.holder = std::move(object);
     return v;
   }
 };
