@@ -1,5 +1,7 @@
 #include "dialogs/login_form.h"
 
+#include "foundation/secret_text.h"
+
 namespace plexudo {
 namespace {
 
@@ -16,18 +18,17 @@ Control MakeControl(const wchar_t* name, ControlKind kind, const wchar_t* text, 
   return c;
 }
 
-void Overwrite(std::wstring& text) {
-  volatile wchar_t* p = text.data();
-  for (size_t i = 0; i < text.capacity(); ++i) p[i] = L'\0';
-  text.clear();
-}
-
 }  // namespace
 
 Login_Form::Login_Form() : FormModel(L"Login_Form") {
   caption = L"Login";
   width = 3750;
   height = 1545;
+  border = BorderStyle::FixedDialog;
+  min_button = false;
+  max_button = false;
+  show_in_taskbar = false;
+  start_position = StartPosition::CenterScreen;
   AddControl(MakeControl(L"lblLabels(0)", ControlKind::Label, L"&User Name:", 105, 150, 1080, 270));
   AddControl(MakeControl(L"txtUserName", ControlKind::TextBox, L"", 1290, 135, 2325, 345));
   AddControl(MakeControl(L"lblLabels(1)", ControlKind::Label, L"&Password:", 105, 540, 1080, 270));
@@ -43,7 +44,7 @@ Login_Form::Login_Form() : FormModel(L"Login_Form") {
 
 Login_Form::~Login_Form() {
   for (Control& c : controls())
-    if (c.name == L"txtPassword") Overwrite(c.text);
+    if (c.name == L"txtPassword") OverwriteText(c.text);
 }
 
 void Login_Form::OnClick(const std::wstring& control_name) {

@@ -5,6 +5,13 @@
 
 namespace plexudo {
 
+// Overwrites the whole storage of a text, then empties it.
+inline void OverwriteText(std::wstring& text) {
+  volatile wchar_t* p = text.data();
+  for (size_t i = 0; i < text.capacity(); ++i) p[i] = L'\0';
+  text.clear();
+}
+
 class SecretText {
  public:
   SecretText() = default;
@@ -17,11 +24,7 @@ class SecretText {
     Clear();
     value_ = value;
   }
-  void Clear() {
-    volatile wchar_t* p = value_.data();
-    for (size_t i = 0; i < value_.capacity(); ++i) p[i] = L'\0';
-    value_.clear();
-  }
+  void Clear() { OverwriteText(value_); }
   const std::wstring& value() const { return value_; }
 
  private:

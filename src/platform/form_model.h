@@ -9,6 +9,8 @@
 namespace plexudo {
 
 enum class ControlKind { Label, TextBox, Button, ListBox, ComboBox, Frame, PictureBox };
+enum class BorderStyle { Sizable, FixedSingle, FixedDialog };
+enum class StartPosition { WindowsDefault, CenterScreen, CenterOwner };
 
 struct Font {
   std::wstring name;
@@ -41,6 +43,11 @@ class FormModel {
   const std::wstring& form_name() const { return form_name_; }
   std::wstring caption;
   int width = 0, height = 0;          // twips (client area)
+  BorderStyle border = BorderStyle::Sizable;
+  bool min_button = true;
+  bool max_button = true;
+  bool show_in_taskbar = true;
+  StartPosition start_position = StartPosition::WindowsDefault;
   std::wstring default_button;        // clicked by Enter when the focus is not on a button
   std::wstring cancel_button;         // clicked by Escape
   std::wstring focus;                 // the control that has the focus

@@ -32,6 +32,11 @@ TEST(LoginFormTest, ControlsCaptionsPlacesAndSizes) {
   EXPECT_EQ(form.height, 1545);
   EXPECT_EQ(form.default_button, L"cmdOK");
   EXPECT_EQ(form.cancel_button, L"cmdCancel");
+  EXPECT_EQ(form.border, BorderStyle::FixedDialog);
+  EXPECT_FALSE(form.min_button);
+  EXPECT_FALSE(form.max_button);
+  EXPECT_FALSE(form.show_in_taskbar);
+  EXPECT_EQ(form.start_position, StartPosition::CenterScreen);
   EXPECT_EQ(form.DialogResult, 0);
   ASSERT_EQ(form.controls().size(), expected.size());
   for (const Expected& e : expected) {
