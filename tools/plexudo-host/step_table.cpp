@@ -9,6 +9,11 @@ using D = ArgSpec::Direction;
 ArgSpec In(std::string name, K kind, Defaults defaults = Defaults::None) {
   return {std::move(name), kind, D::In, defaults};
 }
+ArgSpec InText(std::string name, std::wstring default_text) {
+  ArgSpec arg_spec{std::move(name), K::Text, D::In};
+  arg_spec.default_text = std::move(default_text);
+  return arg_spec;
+}
 ArgSpec Out(std::string name, K kind) { return {std::move(name), kind, D::Out}; }
 ArgSpec InOut(std::string name, K kind, Defaults defaults = Defaults::None) {
   return {std::move(name), kind, D::InOut, defaults};
@@ -23,7 +28,7 @@ ArgSpec Secret(std::string name) {
 std::vector<MemberRow> BuildTable() {
   return {
       // ---- the host's own actions ----
-      {"Connection_Class", "host", {In("name", K::Text)}, K::None, false,
+      {"Connection_Class", "host", {InText("name", W(Station::kFirstConnection))}, K::None, false,
        [](CallContext& c) {
          const std::string name = U8(c.text("name"));
          c.station().CreateConnection(name.empty() ? Station::kFirstConnection : name);
@@ -302,6 +307,7 @@ Value DefaultValue(const ArgSpec& arg_spec, Station& station) {
   Value value;
   value.kind = arg_spec.kind;
   if (arg_spec.kind == K::Object) value.text = L"host";
+  if (arg_spec.kind == K::Text) value.text = arg_spec.default_text;
   const auto connection = station.Target();
   if (!connection) return value;
   switch (arg_spec.defaults) {

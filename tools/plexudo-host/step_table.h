@@ -40,6 +40,7 @@ struct ArgSpec {
   Direction direction = Direction::In;
   Defaults defaults = Defaults::None;
   bool secret = false;  // a password: always printed masked
+  std::wstring default_text = {};  // a text argument a step does not give
   bool is_out() const { return direction != Direction::In; }
 };
 
