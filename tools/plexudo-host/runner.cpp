@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
-#include <utility>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "foundation/handled_error.h"
 #include "redaction.h"
@@ -273,8 +273,9 @@ void CompareValue(const ValueExpect& expect, const Value& actual, const std::str
         default:
           same = want == have;
       }
-      if (!same)
-        failures.push_back(Difference(what + (secret && want == have ? " (the two passwords differ)" : ""), want, have));
+      // Two masked passwords look alike; say that they differ.
+      const std::string note = secret && want == have ? " (the two passwords differ)" : "";
+      if (!same) failures.push_back(Difference(what + note, want, have));
     }
   }
 }

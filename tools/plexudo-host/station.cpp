@@ -1,9 +1,9 @@
 #include "station.h"
 
 #include "redaction.h"
-#include "scenario.h"
 #include "reference/platform/clocks.h"
 #include "reference/platform/posix_file_system.h"
+#include "scenario.h"
 #include "values.h"
 
 namespace plexudo::host {

@@ -84,13 +84,13 @@ std::vector<MemberRow> BuildTable() {
              c.text("parameter_id"), c.parameters("connection_parameters"), c.text("value_out")));
        }},
       {"IConnection_OutputHandler", "IConnection", {}, K::Handler, false,
-       [](CallContext& c) { return Value::Handler(std::shared_ptr<void>(c.connection().IConnection_OutputHandler())); }},
+       [](CallContext& c) { return Value::Handler(c.connection().IConnection_OutputHandler()); }},
       {"IConnection_ImportHandler", "IConnection", {}, K::Handler, false,
-       [](CallContext& c) { return Value::Handler(std::shared_ptr<void>(c.connection().IConnection_ImportHandler())); }},
+       [](CallContext& c) { return Value::Handler(c.connection().IConnection_ImportHandler()); }},
       {"IConnection_QuorfHandler", "IConnection", {}, K::Handler, false,
-       [](CallContext& c) { return Value::Handler(std::shared_ptr<void>(c.connection().IConnection_QuorfHandler())); }},
+       [](CallContext& c) { return Value::Handler(c.connection().IConnection_QuorfHandler()); }},
       {"IConnection_UploadHandler", "IConnection", {}, K::Handler, false,
-       [](CallContext& c) { return Value::Handler(std::shared_ptr<void>(c.connection().IConnection_UploadHandler())); }},
+       [](CallContext& c) { return Value::Handler(c.connection().IConnection_UploadHandler()); }},
 
       // ---- IOutput ----
       {"IOutput_OutputParameters", "IOutput", {}, K::Parameters, false,
