@@ -553,8 +553,26 @@ reference::OperatorAction ReadAction(const Reader& reader, const YAML::Node& nod
 }
 
 FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
-  reader.Keys(node, {"caption", "default_button", "cancel_button", "focus", "width", "height", "pointer", "controls"});
+  reader.Keys(node, {"caption", "default_button", "cancel_button", "focus", "width", "height", "border", "min_button",
+                     "max_button", "show_in_taskbar", "start_position", "pointer", "controls"});
   FormShows shows;
+  if (node["border"]) {
+    const std::string name = reader.Raw(node["border"]);
+    for (const BorderStyle border : {BorderStyle::Sizable, BorderStyle::FixedSingle, BorderStyle::FixedDialog})
+      if (BorderStyleName(border) == name) shows.border = border;
+    if (!shows.border) reader.Fail(node["border"], "a border is Sizable, FixedSingle or FixedDialog");
+  }
+  if (node["start_position"]) {
+    const std::string name = reader.Raw(node["start_position"]);
+    for (const StartPosition position :
+         {StartPosition::WindowsDefault, StartPosition::CenterScreen, StartPosition::CenterOwner})
+      if (StartPositionName(position) == name) shows.start_position = position;
+    if (!shows.start_position)
+      reader.Fail(node["start_position"], "a start position is WindowsDefault, CenterScreen or CenterOwner");
+  }
+  if (node["min_button"]) shows.min_button = reader.Bool(node["min_button"]);
+  if (node["max_button"]) shows.max_button = reader.Bool(node["max_button"]);
+  if (node["show_in_taskbar"]) shows.show_in_taskbar = reader.Bool(node["show_in_taskbar"]);
   if (node["width"]) shows.width = static_cast<int>(reader.Int(node["width"]));
   if (node["height"]) shows.height = static_cast<int>(reader.Int(node["height"]));
   if (node["pointer"]) shows.pointer = ReadPointer(reader, node["pointer"]);

@@ -55,6 +55,30 @@ std::string ControlKindName(ControlKind kind) {
   return "?";
 }
 
+std::string BorderStyleName(BorderStyle border) {
+  switch (border) {
+    case BorderStyle::Sizable:
+      return "Sizable";
+    case BorderStyle::FixedSingle:
+      return "FixedSingle";
+    case BorderStyle::FixedDialog:
+      return "FixedDialog";
+  }
+  return "?";
+}
+
+std::string StartPositionName(StartPosition position) {
+  switch (position) {
+    case StartPosition::WindowsDefault:
+      return "WindowsDefault";
+    case StartPosition::CenterScreen:
+      return "CenterScreen";
+    case StartPosition::CenterOwner:
+      return "CenterOwner";
+  }
+  return "?";
+}
+
 std::vector<std::string> CompareForm(const FormModel& form, const FormShows& shows, MousePointer pointer) {
   std::vector<std::string> differences;
   const std::string where = "form " + U8(form.form_name()) + " as it came up: ";
@@ -74,6 +98,22 @@ std::vector<std::string> CompareForm(const FormModel& form, const FormShows& sho
   };
   number("the width", shows.width, form.width);
   number("the height", shows.height, form.height);
+  auto named = [&](const std::string& what, const std::optional<std::string>& want, const std::string& have) {
+    if (want && *want != have) differences.push_back(where + what + " is " + have + ", expected " + *want);
+  };
+  named("the border", shows.border ? std::optional(BorderStyleName(*shows.border)) : std::nullopt,
+        BorderStyleName(form.border));
+  named("the start position",
+        shows.start_position ? std::optional(StartPositionName(*shows.start_position)) : std::nullopt,
+        StartPositionName(form.start_position));
+  auto yes_no = [&](const std::string& what, const std::optional<bool>& want, bool have) {
+    if (want && *want != have)
+      differences.push_back(where + what + " is " + (have ? "true" : "false") + ", expected " +
+                            (*want ? "true" : "false"));
+  };
+  yes_no("min_button", shows.min_button, form.min_button);
+  yes_no("max_button", shows.max_button, form.max_button);
+  yes_no("show_in_taskbar", shows.show_in_taskbar, form.show_in_taskbar);
   if (shows.pointer && *shows.pointer != pointer)
     differences.push_back(where + "the mouse pointer is " + PointerName(pointer) + ", expected " +
                           PointerName(*shows.pointer));

@@ -49,6 +49,9 @@ struct FormShows {
   };
   std::optional<std::wstring> caption, default_button, cancel_button, focus;
   std::optional<int> width, height;
+  std::optional<BorderStyle> border;
+  std::optional<bool> min_button, max_button, show_in_taskbar;
+  std::optional<StartPosition> start_position;
   std::optional<MousePointer> pointer;  // the mouse pointer when the form came up
   std::vector<ControlShows> controls;
 };
@@ -62,6 +65,8 @@ struct FormAnswer {
 // what it should show.
 std::vector<std::string> CompareForm(const FormModel& form, const FormShows& shows, MousePointer pointer);
 std::string ControlKindName(ControlKind kind);
+std::string BorderStyleName(BorderStyle border);
+std::string StartPositionName(StartPosition position);
 
 // Answers forms from a script (or through a person) and writes each form and the answer given
 // into the transcript; typed passwords are masked.
