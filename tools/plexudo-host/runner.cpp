@@ -144,6 +144,22 @@ std::string ApplyFault(const Fault& fault, Station& station) {
     case Fault::Kind::ScreenStopRaising:
       station.screen->StopRaising();
       return "the screen stops raising";
+    case Fault::Kind::FileSystemRaises:
+    case Fault::Kind::ParameterHelperRaises:
+      station.platform_faults->RaiseAt(fault.operation, fault.nth, fault.number.value_or(0), fault.description);
+      return std::string(fault.kind == Fault::Kind::FileSystemRaises ? "file-system" : "parameter-helper") +
+             " call " + U8(fault.operation) + " #" + std::to_string(fault.nth) + " raises " + number + " " +
+             Quote(fault.description);
+    case Fault::Kind::FileSystemStopRaising:
+      station.platform_faults->StopRaising(L"FileSystem");
+      return "the file system stops raising";
+    case Fault::Kind::ParameterHelperStopRaising:
+      station.platform_faults->StopRaising(L"ParameterHelper");
+      return "the parameter helper stops raising";
+    case Fault::Kind::CreateRaises:
+      station.platform_faults->RaiseOnCreate(fault.operation, fault.number.value_or(0), fault.description);
+      return "creating the " + std::string(fault.operation == L"file_system" ? "file system" : "parameter helper") +
+             " raises " + number + " " + Quote(fault.description);
   }
   return "?";
 }
@@ -290,9 +306,11 @@ std::string Describe(const LogExpect& expect) {
   return level + " " + (expect.contains ? "... " + Quote(expect.text) + " ..." : U8(expect.text));
 }
 
-std::string ListLines(const std::vector<std::string>& lines) {
-  if (lines.empty()) return "(none)";
-  std::string out;
+// A list, one entry a line under a head line that says how many there are (`noun` is the plural).
+std::string ListLines(const std::vector<std::string>& lines, const std::string& noun = "") {
+  if (lines.empty()) return noun.empty() ? "(none)" : "no " + noun + " in this step";
+  const std::string counted = lines.size() == 1 ? noun.substr(0, noun.size() - 1) : noun;
+  std::string out = noun.empty() ? std::string() : std::to_string(lines.size()) + " " + counted + " in this step:";
   for (const auto& line : lines) out += "\n" + std::string(kIndent) + "    " + line;
   return out;
 }
@@ -307,14 +325,18 @@ void CompareLog(const Expectations& expect, const std::vector<reference::LogLine
     if (!same) {
       std::vector<std::string> wanted;
       for (const auto& line : *expect.log) wanted.push_back(Describe(line));
-      failures.push_back(Difference("log lines (exactly these, in order)", ListLines(wanted), ListLines(actual)));
+      failures.push_back(
+          Difference("log lines (exactly these, in order)", ListLines(wanted), ListLines(actual, "log lines")));
     }
   }
   size_t at = 0;
   for (const auto& want : expect.log_contains) {
+    const size_t from = at;
     while (at < lines.size() && !Matches(want, lines[at])) ++at;
     if (at == lines.size()) {
-      failures.push_back(Difference("log line (among the others, in order)", Describe(want), ListLines(actual)));
+      std::string have = ListLines(actual, "log lines");
+      if (from > 0) have = "none after line " + std::to_string(from) + " (the one matched before it); " + have;
+      failures.push_back(Difference("log line (among the others, in order)", Describe(want), have));
       break;
     }
     ++at;
@@ -353,14 +375,23 @@ void CompareJournal(const Expectations& expect, const std::vector<reference::Jou
     if (!same) {
       std::vector<std::string> wanted;
       for (const auto& entry : *expect.journal) wanted.push_back(Describe(entry));
-      failures.push_back(Difference("DM calls (exactly these, in order)", ListLines(wanted), ListLines(actual)));
+      failures.push_back(
+          Difference("DM calls (exactly these, in order)", ListLines(wanted), ListLines(actual, "DM calls")));
     }
   }
   size_t at = 0;
   for (const auto& want : expect.journal_contains) {
+    const size_t from = at;
     while (at < entries.size() && !Matches(want, entries[at])) ++at;
     if (at == entries.size()) {
-      failures.push_back(Difference("DM call (among the others, in order)", Describe(want), ListLines(actual)));
+      // The calls of that operation first: they are the ones the expectation was closest to.
+      std::string nearest;
+      for (const auto& entry : entries)
+        if (entry.operation == want.operation) nearest += (nearest.empty() ? "" : ", ") + Describe(entry);
+      std::string have = nearest.empty() ? "no call of " + U8(want.operation) : U8(want.operation) + " as " + nearest;
+      if (from > 0) have += " (looked for after call " + std::to_string(from) + ", the one matched before it)";
+      failures.push_back(Difference("DM call (among the others, in order)", Describe(want),
+                                    have + "; " + ListLines(actual, "DM calls")));
       break;
     }
     ++at;

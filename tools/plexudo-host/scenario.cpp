@@ -651,6 +651,10 @@ Fault ReadFault(const Reader& reader, const YAML::Node& node) {
       fault.kind = Fault::Kind::SettingsStopRaising;
     else if (word == "screen_stop_raising")
       fault.kind = Fault::Kind::ScreenStopRaising;
+    else if (word == "file_system_stop_raising")
+      fault.kind = Fault::Kind::FileSystemStopRaising;
+    else if (word == "parameter_helper_stop_raising")
+      fault.kind = Fault::Kind::ParameterHelperStopRaising;
     else
       reader.Fail(node, "unknown fault '" + word + "'");
     return fault;
@@ -707,11 +711,40 @@ Fault ReadFault(const Reader& reader, const YAML::Node& node) {
     if (node["nth"]) fault.nth = static_cast<int>(reader.Int(node["nth"]));
     if (node["after"]) fault.after = reader.Bool(node["after"]);
     number(true);
+  } else if (node["file_system_raises"] || node["parameter_helper_raises"]) {
+    const bool file_system = static_cast<bool>(node["file_system_raises"]);
+    const char* key = file_system ? "file_system_raises" : "parameter_helper_raises";
+    reader.Keys(node, {key, "nth", "number", "description"});
+    fault.kind = file_system ? Fault::Kind::FileSystemRaises : Fault::Kind::ParameterHelperRaises;
+    fault.operation = reader.Text(node[key]);
+    bool known = false;
+    std::string names;
+    auto look = [&](const auto& operations) {
+      for (const wchar_t* operation : operations) {
+        known = known || fault.operation == operation;
+        names += (names.empty() ? "" : ", ") + U8(operation);
+      }
+    };
+    if (file_system)
+      look(kFileSystemOperations);
+    else
+      look(kParameterHelperOperations);
+    if (!known) reader.Fail(node[key], std::string(key) + " names one of " + names);
+    if (node["nth"]) fault.nth = static_cast<int>(reader.Int(node["nth"]));
+    number(true);
+  } else if (node["create_raises"]) {
+    reader.Keys(node, {"create_raises", "number", "description"});
+    fault.kind = Fault::Kind::CreateRaises;
+    fault.operation = reader.Text(node["create_raises"]);
+    if (fault.operation != L"file_system" && fault.operation != L"parameter_helper")
+      reader.Fail(node["create_raises"], "create_raises names file_system or parameter_helper");
+    number(true);
   } else {
     reader.Fail(node,
                 "a fault is raise, answer_none, quick_retrieve_answer, log_raises, setting_raises, screen_raises, "
-                "refuse_creation, stop_client, clear, log_stop_raising, settings_stop_raising or "
-                "screen_stop_raising");
+                "file_system_raises, parameter_helper_raises, create_raises, refuse_creation, stop_client, clear, "
+                "log_stop_raising, settings_stop_raising, screen_stop_raising, file_system_stop_raising or "
+                "parameter_helper_stop_raising");
   }
   return fault;
 }

@@ -54,10 +54,16 @@ struct Fault {
     SettingRaises,
     SettingsStopRaising,
     ScreenRaises,
-    ScreenStopRaising
+    ScreenStopRaising,
+    FileSystemRaises,
+    FileSystemStopRaising,
+    ParameterHelperRaises,
+    ParameterHelperStopRaising,
+    CreateRaises
   };
   Kind kind = Kind::Raise;
-  std::wstring operation;  // Raise, AnswerNone, ScreenRaises; SettingRaises: the path
+  std::wstring operation;  // Raise, AnswerNone, ScreenRaises, ...Raises; SettingRaises: the path;
+                           // CreateRaises: the object
   int nth = 1;
   std::optional<int32_t> number;
   std::wstring description;

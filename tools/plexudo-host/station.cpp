@@ -2,7 +2,6 @@
 
 #include "redaction.h"
 #include "reference/platform/clocks.h"
-#include "reference/platform/posix_file_system.h"
 #include "scenario.h"
 #include "values.h"
 
@@ -225,8 +224,8 @@ Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> s
   platform.screen = screen;
   platform.clock = clock;
   platform.dm_client = dm;
-  platform.create_file_system = [] { return std::make_shared<reference::PosixFileSystem>(); };
-  platform.create_parameter_helper = [] { return std::make_shared<reference::ReferenceParameterHelper>(); };
+  platform.create_file_system = [faults = platform_faults] { return MakeFaultyFileSystem(faults); };
+  platform.create_parameter_helper = [faults = platform_faults] { return MakeFaultyParameterHelper(faults); };
   module.InstallPlatform(std::move(platform));
 }
 

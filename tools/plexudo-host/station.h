@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adapters/module_entry.h"
+#include "platform_faults.h"
 #include "reference/dm/reference_dm.h"
 #include "reference/host/reference_host.h"
 #include "reference/operator/scripted_operator.h"
@@ -137,6 +138,8 @@ class Station {
   std::shared_ptr<reference::RecordingLog> log;
   std::shared_ptr<reference::TableSettings> settings;
   std::shared_ptr<Clock> clock;
+  // Faults of the file system and the parameter helper the plug-in creates.
+  std::shared_ptr<PlatformFaults> platform_faults = std::make_shared<PlatformFaults>();
   std::shared_ptr<IConnection> connection;  // the current one: the latest made still alive
   std::vector<std::pair<std::string, std::shared_ptr<IConnection>>> connections;  // alive, by name
   std::string target;  // the name a step gives with on:, "" for the current one
