@@ -12,51 +12,21 @@ constexpr int kMargin = 120;
 DmForm::DmForm(std::wstring form_name, Screen& screen) : FormModel(std::move(form_name)), screen_(screen) {}
 
 Control& DmForm::AddLabel(const std::wstring& name, const std::wstring& caption, int left, int top, int width) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::Label;
-  c.text = caption;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = kRowHeight - 60;
-  return AddControl(std::move(c));
+  return AddControl(MakeControl(name, ControlKind::Label, caption, left, top, width, kRowHeight - 60));
 }
 
 Control& DmForm::AddTextBox(const std::wstring& name, const std::wstring& text, int left, int top, int width) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::TextBox;
-  c.text = text;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = kRowHeight - 30;
-  return AddControl(std::move(c));
+  return AddControl(MakeControl(name, ControlKind::TextBox, text, left, top, width, kRowHeight - 30));
 }
 
 Control& DmForm::AddButton(const std::wstring& name, const std::wstring& caption, int left, int top) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::Button;
-  c.text = caption;
-  c.left = left;
-  c.top = top;
-  c.width = 1095;
-  c.height = kRowHeight;
-  return AddControl(std::move(c));
+  return AddControl(MakeControl(name, ControlKind::Button, caption, left, top, 1095, kRowHeight));
 }
 
 Control& DmForm::AddList(const std::wstring& name, std::vector<std::wstring> entries, int left, int top, int width,
                          int height) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::ListBox;
+  Control c = MakeControl(name, ControlKind::ListBox, L"", left, top, width, height);
   c.entries = std::move(entries);
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
   return AddControl(std::move(c));
 }
 

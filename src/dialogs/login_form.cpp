@@ -3,22 +3,6 @@
 #include "foundation/secret_text.h"
 
 namespace plexudo {
-namespace {
-
-Control MakeControl(const wchar_t* name, ControlKind kind, const wchar_t* text, int left, int top, int width,
-                    int height) {
-  Control c;
-  c.name = name;
-  c.kind = kind;
-  c.text = text;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
-  return c;
-}
-
-}  // namespace
 
 Login_Form::Login_Form() : FormModel(L"Login_Form") {
   caption = L"Login";

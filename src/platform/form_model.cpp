@@ -4,6 +4,18 @@
 
 namespace plexudo {
 
+Control MakeControl(std::wstring name, ControlKind kind, std::wstring text, int left, int top, int width, int height) {
+  Control c;
+  c.name = std::move(name);
+  c.kind = kind;
+  c.text = std::move(text);
+  c.left = left;
+  c.top = top;
+  c.width = width;
+  c.height = height;
+  return c;
+}
+
 FormModel::FormModel(std::wstring form_name) : form_name_(std::move(form_name)) {}
 
 Control& FormModel::control(const std::wstring& name) {

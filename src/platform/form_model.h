@@ -35,6 +35,9 @@ struct Control {
   int selected_index = -1;            // single selection; -1 none
 };
 
+// A control of the given kind, text, place and size (twips); the other properties at their defaults.
+Control MakeControl(std::wstring name, ControlKind kind, std::wstring text, int left, int top, int width, int height);
+
 class FormModel {
  public:
   explicit FormModel(std::wstring form_name);
