@@ -83,6 +83,7 @@ bool Connection_Class::IConnection_Initialise(const std::shared_ptr<SystemSettin
     SharedSystemSettings = system_settings;
     return true;
   } catch (...) {
+    const ErrorTrap trap;
     IgnoreErrors([] { LogError(kSource, L"IConnection_Initialise", L""); });
     return false;
   }
@@ -131,6 +132,7 @@ bool Connection_Class::IConnection_Connect(std::vector<PluginParameter>& connect
     LogText(failure);
     return false;
   } catch (...) {
+    const ErrorTrap trap;
     IgnoreErrors([] { LogError(kSource, L"IConnection_Connect", CurrentError().description); });
     return false;
   }

@@ -31,6 +31,7 @@ int32_t Import_Class::IImport_ImportDocument(const std::wstring& import_folder,
     }
     return result;
   } catch (...) {
+    const ErrorTrap trap;
     // Should the host's log fail too, the failure result still reaches the host.
     IgnoreErrors([] { LogError(L"Import_Class", L"IImport_ImportDocument", CurrentError().description); });
     return -1;

@@ -13,20 +13,10 @@ class SharedEDocsOnModule final : public SharedEDocsOperations {
   bool Present() override { return SharedEDocs != nullptr; }
   void Create() override { SharedEDocs = std::make_shared<EDocs_Class>(); }
 
-  bool Connect(const std::wstring& library_name, const std::wstring& user_id, const std::wstring& user_password,
-               std::wstring& error_message) override {
-    return Wrapper()->Connect(library_name, user_id, user_password, error_message);
-  }
-  void Disconnect() override { Wrapper()->Disconnect(); }
-  bool IsConnected() override { return Wrapper()->IsConnected(); }
-  void ChangeCurrentLibrary(const std::wstring& new_library) override { Wrapper()->ChangeCurrentLibrary(new_library); }
-  std::wstring LastLibrary() override { return Wrapper()->LastLibrary(); }
-  std::wstring LastUserID() override { return Wrapper()->LastUserID(); }
-  std::wstring LastUserPassword() override { return Wrapper()->LastUserPassword(); }
-  int16_t OpenFile(const std::wstring& import_folder, std::wstring& file_name, std::wstring& record_id,
-                   std::wstring& document_name) override {
-    return Wrapper()->OpenFile(import_folder, file_name, record_id, document_name);
-  }
+#define PLEXUDO_FORWARD_OPERATION(result, name, parameters, arguments) \
+  result name parameters override { return Wrapper()->name arguments; }
+  PLEXUDO_EDOCS_OPERATIONS(PLEXUDO_FORWARD_OPERATION)
+#undef PLEXUDO_FORWARD_OPERATION
 
  private:
   // The temporary keeps the wrapper alive to the end of the call even when the call releases

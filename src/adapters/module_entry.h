@@ -8,13 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "dm/edocs_operations.h"
 #include "host/host_contract.h"
 #include "platform/platform.h"
 
 namespace plexudo {
 
 // Raised whenever a member below changes, so a host refuses a library built from other headers.
-inline constexpr int32_t kModuleInterfaceVersion = 2;
+inline constexpr int32_t kModuleInterfaceVersion = 3;
 inline constexpr char kModuleEntryName[] = "PlexudoModuleEntry";
 
 // The public operations of EDocs_Class, run on SharedEDocs inside the library. With
@@ -26,16 +27,9 @@ class SharedEDocsOperations {
   // Makes a new EDocs_Class the shared one, as IConnection_Connect does on first use.
   virtual void Create() = 0;
 
-  virtual bool Connect(const std::wstring& library_name, const std::wstring& user_id, const std::wstring& user_password,
-                       std::wstring& error_message) = 0;
-  virtual void Disconnect() = 0;
-  virtual bool IsConnected() = 0;
-  virtual void ChangeCurrentLibrary(const std::wstring& new_library) = 0;
-  virtual std::wstring LastLibrary() = 0;
-  virtual std::wstring LastUserID() = 0;
-  virtual std::wstring LastUserPassword() = 0;
-  virtual int16_t OpenFile(const std::wstring& import_folder, std::wstring& file_name, std::wstring& record_id,
-                           std::wstring& document_name) = 0;
+#define PLEXUDO_DECLARE_OPERATION(result, name, parameters, arguments) virtual result name parameters = 0;
+  PLEXUDO_EDOCS_OPERATIONS(PLEXUDO_DECLARE_OPERATION)
+#undef PLEXUDO_DECLARE_OPERATION
 };
 
 class PlexudoModule {

@@ -92,6 +92,7 @@ int16_t EDocs_Class::OpenFile(const std::wstring& import_folder, std::wstring& f
     }
     return result;
   } catch (...) {
+    const ErrorTrap trap;
     // Should the host's log fail too, the failure result still reaches the caller.
     IgnoreErrors([] { LogError(L"EDocs_Class", L"OpenFile", CurrentError().description); });
     return -1;

@@ -66,6 +66,7 @@ bool EDocs_Class::CreateConnectionObjects() {
     }
     return true;
   } catch (...) {
+    const ErrorTrap trap;
     LogError(kSource, L"CreateConnectionObjects", CurrentError().description);
     LogMessage(L"eDOCS Application Object Instantiated = " + BoolText(application_created), level::kDetail);
     // Only reached when the Session object was not created.
@@ -98,6 +99,7 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
         body();
         return true;
       } catch (...) {
+        const ErrorTrap handling;
         const ErrorInfo error = CurrentError();
         const std::wstring number = std::to_wstring(error.number);
         switch (trap) {

@@ -10,8 +10,11 @@ namespace plexudo {
 HandledError::HandledError(int32_t number, std::wstring description)
     : number_(number), description_(std::move(description)), narrow_(ToUtf8(description_)) {}
 
-ErrorInfo CurrentError() noexcept {
-  std::exception_ptr current = std::current_exception();
+namespace {
+
+thread_local const ErrorTrap* innermost_trap = nullptr;
+
+ErrorInfo ReadException(const std::exception_ptr& current) noexcept {
   if (!current) return {};
   try {
     std::rethrow_exception(current);
@@ -29,6 +32,24 @@ ErrorInfo CurrentError() noexcept {
     }
   } catch (...) {
     return {error_number::kUnknown, L"Unknown error"};
+  }
+}
+
+}  // namespace
+
+ErrorTrap::ErrorTrap() noexcept : error_(ReadException(std::current_exception())), outer_(innermost_trap) {
+  innermost_trap = this;
+}
+
+ErrorTrap::~ErrorTrap() { innermost_trap = outer_; }
+
+ErrorInfo CurrentError() noexcept {
+  if (!innermost_trap) return {};
+  const ErrorInfo& error = innermost_trap->error();
+  try {
+    return error;
+  } catch (...) {
+    return {error.number, L""};
   }
 }
 

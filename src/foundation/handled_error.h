@@ -35,8 +35,26 @@ inline constexpr int32_t kSubscriptOutOfRange = 9; // an index beyond an array's
 inline constexpr int32_t kNotImplemented = 445;    // an operation this build does not offer yet
 }  // namespace error_number
 
-// The error being handled: inside a catch block, the current exception read as a handled error;
-// outside any handler, number 0 and an empty description.
+// A trap's handler. Every trap opens one as the first statement of its catch block:
+//   catch (...) { const ErrorTrap trap; LogError(kSource, L"Name", CurrentError().description); ... }
+// While it lives, CurrentError() answers the exception being handled. What "being handled" means
+// belongs to the plug-in: a host that calls in from inside its own exception handler does not
+// make its exception the plug-in's handled error.
+class ErrorTrap {
+ public:
+  ErrorTrap() noexcept;
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  const ErrorInfo& error() const noexcept { return error_; }
+
+ private:
+  ErrorInfo error_;
+  const ErrorTrap* outer_;
+};
+
+// The error being handled: inside the innermost open ErrorTrap, its error; outside every trap,
+// number 0 and an empty description.
 ErrorInfo CurrentError() noexcept;
 
 // Raises the handled error for an absent object, naming what was missing.

@@ -74,6 +74,7 @@ std::wstring ReplaceSystemPlaceholders(const std::wstring& text) {
       working = ReplaceIgnoreCase(working, match, replacement);
     }
   } catch (...) {
+    const ErrorTrap trap;
     LogError(L"Shared_Code", L"ReplaceSystemPlaceholders", L"");
   }
   return working;
@@ -90,6 +91,7 @@ std::wstring ReplaceFieldPlaceholders(const std::wstring& text) {
       working = ReplaceIgnoreCase(working, match, replacement);
     }
   } catch (...) {
+    const ErrorTrap trap;
     LogError(L"Shared_Code", L"ReplaceFieldPlaceholders", L"");
   }
   return working;
@@ -127,6 +129,7 @@ std::wstring ReplaceEdocsPlaceholders(const std::wstring& text, const std::wstri
     }
     if (ContainsText(working, L"%FILENAME%")) working = ReplaceIgnoreCase(working, L"%FILENAME%", file_name);
   } catch (...) {
+    const ErrorTrap trap;
     LogError(L"Shared_Code", L"ReplaceEdocsPlaceholders", L"General Error: " + CurrentError().description);
     return L"";
   }
@@ -145,6 +148,7 @@ std::wstring ReplaceEdocsPlaceholders(const std::wstring& text, const std::wstri
       working = ReplaceIgnoreCase(working, L"%IMPORT_DIRNAME%", import_directory);
     }
   } catch (...) {
+    const ErrorTrap trap;
     LogError(L"Shared_Code", L"ReplaceEdocsPlaceholders", L"SystemSettings Error: " + CurrentError().description);
     return L"";
   }

@@ -65,6 +65,14 @@ TEST_F(LoggingTest, ErrorLineReadsSourceProcedureAndTheError) {
       {"unknown exception", [] { throw 42; }, L"", L"Connection_Class.IConnection_Connect: Unknown error: 51"},
       {"outside any handler", nullptr, L"", L"Connection_Class.IConnection_Connect: : 0"},
   };
+  // The host's own handler around the call is not the plug-in's handled error.
+  try {
+    throw HandledError(77, L"The host's own error");
+  } catch (...) {
+    log->Clear();
+    LogError(L"Connection_Class", L"IConnection_Connect", L"");
+    EXPECT_EQ(log->lines(), (std::vector<LogLine>{{L"Connection_Class.IConnection_Connect: : 0", level::kError}}));
+  }
   for (const ErrorLineCase& c : cases) {
     SCOPED_TRACE(c.name);
     log->Clear();
@@ -72,6 +80,7 @@ TEST_F(LoggingTest, ErrorLineReadsSourceProcedureAndTheError) {
       try {
         c.raise();
       } catch (...) {
+        const ErrorTrap trap;
         LogError(L"Connection_Class", L"IConnection_Connect", c.description);
       }
     } else {

@@ -243,6 +243,12 @@ std::vector<MemberRow> BuildTable() {
          return Value::Int(c.edocs().OpenFile(c.text("import_folder"), c.text("file_name"), c.text("record_id"),
                                               c.text("document_name")));
        }},
+
+      // ---- EDocs_Class: catalogue, profile form columns and look-ups ----
+
+      // ---- EDocs_Class: filing through the profile form ----
+
+      // ---- EDocs_Class: upload, versions and trustees ----
   };
 }
 // clang-format on
