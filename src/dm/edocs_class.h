@@ -81,6 +81,13 @@ class EDocs_Class {
                    std::wstring& document_name);
 
  private:
+  // The DM Application object, or the missing-object error. The caller holds the reference.
+  std::shared_ptr<dm::Application> Application() const;
+  // The library rule: an empty LastLibrary means the Application object's primary library,
+  // otherwise its current library; the missing-object error when the DM gives none. Callers
+  // write their own "Using ..." line, which differs between operations.
+  std::shared_ptr<dm::Library> RuleLibrary() const;
+
   bool CreateConnectionObjects();
   void ClearLastLogin();
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "dm/dm_access.h"
 #include "dm/dm_client.h"
 #include "dm/edocs_class.h"
 #include "foundation/handled_error.h"
@@ -19,23 +20,6 @@ constexpr int16_t kQuickRetrieveDocumentFlags = 1;
 // Arguments of the DM's version form.
 constexpr int16_t kChooseVersionMode = 0;
 constexpr wchar_t kChooseVersionCaption[] = L"Versions";
-
-// Error number 429 is what the DM client answers when it is not installed; an installation
-// without any DM client factory is the same condition.
-constexpr int32_t kCannotCreateObject = 429;
-
-std::shared_ptr<dm::QuickRetrieve> CreateQuickRetrieve() {
-  const auto& factory = CurrentPlatform().dm_client;
-  if (!factory) throw HandledError(kCannotCreateObject, L"ActiveX component can't create object");
-  auto quick_retrieve = factory->CreateQuickRetrieve();
-  if (!quick_retrieve) RaiseObjectMissing(L"Quick Retrieve");
-  return quick_retrieve;
-}
-
-FileSystem& FileSystemObject() {
-  if (!SharedFileSystem) RaiseObjectMissing(L"SharedFileSystem");
-  return *SharedFileSystem;
-}
 
 }  // namespace
 
@@ -72,9 +56,9 @@ int16_t EDocs_Class::OpenFile(const std::wstring& import_folder, std::wstring& f
           LogMessage(L"Download completed", level::kDetail);
 
           const std::wstring version_path = version->FilePath();
-          FileSystem& file_system = FileSystemObject();
-          file_name = file_system.Join(import_folder, file_system.GetFileName(version_path));
-          file_system.CopyFile(version_path, file_name, true);
+          const std::shared_ptr<FileSystem> file_system = Require(SharedFileSystem, L"SharedFileSystem");
+          file_name = file_system->Join(import_folder, file_system->GetFileName(version_path));
+          file_system->CopyFile(version_path, file_name, true);
 
           document_name = profile->DocumentName();
           record_id = std::to_wstring(profile->DocumentNumber());

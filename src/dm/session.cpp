@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dialogs/login_form.h"
+#include "dm/dm_access.h"
 #include "dm/edocs_class.h"
 #include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
@@ -14,16 +15,6 @@ namespace plexudo {
 namespace {
 
 constexpr wchar_t kSource[] = L"EDocs_Class";
-
-// Error number 429 is what the DM client answers when it is not installed; an installation
-// without any DM client factory is the same condition.
-constexpr int32_t kCannotCreateObject = 429;
-
-dm::ClientFactory& DmClient() {
-  const auto& factory = CurrentPlatform().dm_client;
-  if (!factory) throw HandledError(kCannotCreateObject, L"ActiveX component can't create object");
-  return *factory;
-}
 
 }  // namespace
 
@@ -54,14 +45,14 @@ bool EDocs_Class::CreateConnectionObjects() {
   bool application_created = false;
   try {
     if (!DMApplication) {
-      std::shared_ptr<dm::Application> application = DmClient().CreateApplication();
-      if (!application) throw HandledError(kCannotCreateObject, L"ActiveX component can't create object");
+      std::shared_ptr<dm::Application> application = DmClientFactory()->CreateApplication();
+      if (!application) RaiseCannotCreateObject();
       DMApplication = std::move(application);
       application_created = true;
     }
     if (!DMSession) {
-      std::shared_ptr<dm::Session> session = DmClient().CreateSession();
-      if (!session) throw HandledError(kCannotCreateObject, L"ActiveX component can't create object");
+      std::shared_ptr<dm::Session> session = DmClientFactory()->CreateSession();
+      if (!session) RaiseCannotCreateObject();
       DMSession = std::move(session);
     }
     return true;

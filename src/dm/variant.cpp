@@ -5,7 +5,7 @@
 
 namespace plexudo::dm {
 namespace {
-[[noreturn]] void InvalidUseOfNull() { throw HandledError(94, L"Invalid use of Null"); }
+[[noreturn]] void InvalidUseOfNull() { throw HandledError(error_number::kInvalidUseOfNull, error_text::kInvalidUseOfNull); }
 
 std::wstring Lower(std::wstring text) {
   for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));

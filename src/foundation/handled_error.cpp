@@ -57,6 +57,8 @@ void RaiseObjectMissing(const std::wstring& what) {
   throw HandledError(error_number::kObjectMissing, L"Object variable not set (" + what + L")");
 }
 
+void RaiseCannotCreateObject() { throw HandledError(error_number::kCannotCreateObject, error_text::kCannotCreateObject); }
+
 int32_t ToInt32(const std::wstring& text) {
   size_t begin = 0;
   size_t end = text.size();
@@ -71,11 +73,11 @@ int32_t ToInt32(const std::wstring& text) {
   for (size_t i = digits_start; i < trimmed.size(); ++i) {
     value = value * 10 + (trimmed[i] - L'0');
     if (value > static_cast<long long>(std::numeric_limits<int32_t>::max()) + 1)
-      throw HandledError(6, L"Overflow: '" + text + L"' does not fit a 32-bit number");
+      throw HandledError(error_number::kOverflow, L"Overflow: '" + text + L"' does not fit a 32-bit number");
   }
   if (trimmed[0] == L'-') value = -value;
   if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
-    throw HandledError(6, L"Overflow: '" + text + L"' does not fit a 32-bit number");
+    throw HandledError(error_number::kOverflow, L"Overflow: '" + text + L"' does not fit a 32-bit number");
   return static_cast<int32_t>(value);
 }
 

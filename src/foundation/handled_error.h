@@ -3,6 +3,7 @@
 // host and the DM client report their errors. Every trap reads it through CurrentError().
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace plexudo {
@@ -33,7 +34,16 @@ inline constexpr int32_t kTypeMismatch = 13;       // a text that is not a numbe
 inline constexpr int32_t kObjectMissing = 91;      // a DM or host object that is absent
 inline constexpr int32_t kSubscriptOutOfRange = 9; // an index beyond an array's last element
 inline constexpr int32_t kNotImplemented = 445;    // an operation this build does not offer yet
+inline constexpr int32_t kOverflow = 6;            // a number that does not fit its type
+inline constexpr int32_t kInvalidUseOfNull = 94;   // a Null value read as text
+inline constexpr int32_t kCannotCreateObject = 429;  // the DM client is not installed
 }  // namespace error_number
+
+// The texts that go with the numbers above, where the number has a fixed text.
+namespace error_text {
+inline constexpr wchar_t kCannotCreateObject[] = L"ActiveX component can't create object";
+inline constexpr wchar_t kInvalidUseOfNull[] = L"Invalid use of Null";
+}  // namespace error_text
 
 // A trap's handler. Every trap opens one as the first statement of its catch block:
 //   catch (...) { const ErrorTrap trap; LogError(kSource, L"Name", CurrentError().description); ... }
@@ -59,6 +69,16 @@ ErrorInfo CurrentError() noexcept;
 
 // Raises the handled error for an absent object, naming what was missing.
 [[noreturn]] void RaiseObjectMissing(const std::wstring& what);
+// Raises 429 "ActiveX component can't create object".
+[[noreturn]] void RaiseCannotCreateObject();
+
+// Get-or-raise: a strong reference to the object, held by the caller for as long as it uses it,
+// or the missing-object error naming what was missing.
+template <typename T>
+std::shared_ptr<T> Require(std::shared_ptr<T> object, const wchar_t* what) {
+  if (!object) RaiseObjectMissing(what);
+  return object;
+}
 
 // Converts a text to a signed 32-bit integer the way the DM wrapper's conversions do: blanks
 // around the number are allowed; anything else raises a type mismatch.
