@@ -12,8 +12,9 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  # Waits for another install to finish instead of failing on the package manager's lock.
+  apt-get -o DPkg::Lock::Timeout=900 update -qq
+  apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}"
 else
   echo "Missing Debian packages. Install them with:" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2
