@@ -305,6 +305,12 @@ void CompareValue(const ValueExpect& expect, const Value& actual, const std::str
         case K::Texts:
           same = expect.scalar.texts == actual.texts;
           break;
+        case K::Ints:
+          same = expect.scalar.numbers == actual.numbers;
+          break;
+        case K::Bools:
+          same = expect.scalar.booleans == actual.booleans;
+          break;
         default:
           same = want == have;
       }

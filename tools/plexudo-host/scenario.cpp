@@ -73,6 +73,20 @@ class Reader {
     for (const auto& item : node) texts.push_back(Text(item));
     return texts;
   }
+  std::vector<int64_t> Ints(const YAML::Node& node) const {
+    std::vector<int64_t> numbers;
+    if (node.IsNull()) return numbers;
+    if (!node.IsSequence()) Fail(node, "expected a list of numbers");
+    for (const auto& item : node) numbers.push_back(Int(item));
+    return numbers;
+  }
+  std::vector<bool> Bools(const YAML::Node& node) const {
+    std::vector<bool> booleans;
+    if (node.IsNull()) return booleans;
+    if (!node.IsSequence()) Fail(node, "expected a list of true or false");
+    for (const auto& item : node) booleans.push_back(Bool(item));
+    return booleans;
+  }
   std::vector<int32_t> Numbers(const YAML::Node& node) const {
     std::vector<int32_t> numbers;
     if (node.IsNull()) return numbers;
@@ -219,6 +233,12 @@ StepArg ReadArgument(const Reader& reader, const ArgSpec& arg_spec, const YAML::
     case K::Texts:
       arg.value.texts = reader.Texts(node);
       break;
+    case K::Ints:
+      arg.value.numbers = reader.Ints(node);
+      break;
+    case K::Bools:
+      arg.value.booleans = reader.Bools(node);
+      break;
     case K::Object: {
       const std::wstring which = reader.Text(node);
       if (which != L"host" && which != L"none") reader.Fail(node, arg_spec.name + " is host or none");
@@ -272,6 +292,12 @@ ValueExpect ReadValueExpect(const Reader& reader, K kind, const YAML::Node& node
       break;
     case K::Texts:
       expect.scalar.texts = reader.Texts(node);
+      break;
+    case K::Ints:
+      expect.scalar.numbers = reader.Ints(node);
+      break;
+    case K::Bools:
+      expect.scalar.booleans = reader.Bools(node);
       break;
     case K::Object:
       reader.Fail(node, what + " is not compared");
