@@ -1,5 +1,7 @@
 #include "step_table.h"
 
+#include "foundation/handled_error.h"
+
 namespace plexudo::host {
 namespace {
 
@@ -245,6 +247,41 @@ std::vector<MemberRow> BuildTable() {
        }},
 
       // ---- EDocs_Class: catalogue, profile form columns and look-ups ----
+      {"GetLibraryNames", "SharedEDocs", {}, K::Texts, false,
+       [](CallContext& c) { return Value::Texts(c.edocs().GetLibraryNames()); }},
+      {"GetProfileFormNames", "SharedEDocs", {InText("filter", L"")}, K::Texts, false,
+       [](CallContext& c) { return Value::Texts(c.edocs().GetProfileFormNames(c.text("filter"))); }},
+      // A security_token written "token-of:USER" is a token the reference DM issues to USER (who
+      // must be logged in) at the moment of the call; any other text is handed over as it is.
+      {"RequiresRecordInFile", "SharedEDocs", {Secret("security_token"), In("library_name", K::Text)}, K::Bool, false,
+       [](CallContext& c) {
+         std::wstring token = c.text("security_token");
+         const std::wstring issued = L"token-of:";
+         if (token.rfind(issued, 0) == 0) {
+           try {
+             token = c.station().dm->IssueSecurityToken(token.substr(issued.size()));
+           } catch (const HandledError& e) {
+             throw HostCallError("the reference DM issues no security token: " + U8(e.description()));
+           }
+         }
+         return Value::Bool(c.edocs().RequiresRecordInFile(token, c.text("library_name")));
+       }},
+      {"GetProfileFormColumns", "SharedEDocs",
+       {In("profile_form", K::Text), In("application_id", K::Text), InOut("column_name", K::Texts),
+        InOut("column_type", K::Ints), InOut("column_max_length", K::Ints), InOut("column_readonly", K::Bools)},
+       K::Bool, false,
+       [](CallContext& c) {
+         std::vector<Field_Types_Enum> types;
+         for (int64_t n : c.arg("column_type").numbers) types.push_back(static_cast<Field_Types_Enum>(n));
+         std::vector<int16_t> lengths;
+         for (int64_t n : c.arg("column_max_length").numbers) lengths.push_back(static_cast<int16_t>(n));
+         const bool result = c.edocs().GetProfileFormColumns(c.text("profile_form"), c.text("application_id"),
+                                                             c.texts("column_name"), types, lengths,
+                                                             c.arg("column_readonly").booleans);
+         c.arg("column_type").numbers.assign(types.begin(), types.end());
+         c.arg("column_max_length").numbers.assign(lengths.begin(), lengths.end());
+         return Value::Bool(result);
+       }},
 
       // ---- EDocs_Class: filing through the profile form ----
       {"SaveDocumentUsingProfileForm", "SharedEDocs",
