@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 SAN_DIR   ?= build-sanitize
 JOBS      ?= $(shell nproc)
-PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev
+PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev libxml2-utils
 
 .PHONY: all deps build test test-sanitize demo validate clean
 

@@ -856,7 +856,8 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
   Scenario scenario;
   scenario.file = file;
   if (!root.IsMap()) reader.Fail(root, "a scenario is a mapping (name, fixture or library, settings, clock, steps)");
-  reader.Keys(root, {"name", "description", "fixture", "library", "settings", "clock", "files", "connection", "steps"});
+  reader.Keys(root, {"name", "description", "fixture", "library", "settings", "clock", "files", "folders", "connection",
+                     "steps"});
   if (root["name"]) scenario.name = reader.Raw(root["name"]);
   if (root["fixture"] && root["library"]) reader.Fail(root["library"], "give fixture or library, not both");
   if (const auto fixture = root["fixture"]) {
@@ -876,6 +877,7 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
       scenario.library = Scenario::Library::Empty;
     } else {
       scenario.library = Scenario::Library::File;
+      scenario.library_line = reader.Line(library);
       std::filesystem::path path = which;
       if (path.is_relative() && !file.empty()) path = file.parent_path() / path;
       if (!std::filesystem::exists(path)) reader.Fail(library, "no library file " + path.string());
@@ -924,6 +926,15 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
       if (path.is_absolute() || path.lexically_normal().string().rfind("..", 0) == 0)
         reader.Fail(entry.first, "a file's path stays inside the work folder");
       scenario.files.emplace_back(path, reader.Raw(entry.second));
+    }
+  }
+  if (const auto folders = root["folders"]) {
+    if (!folders.IsSequence()) reader.Fail(folders, "folders is a list of folders (in the work folder) to make");
+    for (const auto& item : folders) {
+      std::filesystem::path path = reader.Raw(item);
+      if (path.empty() || path.is_absolute() || path.lexically_normal().string().rfind("..", 0) == 0)
+        reader.Fail(item, "a folder's path stays inside the work folder");
+      scenario.folders.push_back(path);
     }
   }
   if (root["connection"]) scenario.create_connection = reader.Bool(root["connection"]);
