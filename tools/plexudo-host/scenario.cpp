@@ -73,6 +73,20 @@ class Reader {
     for (const auto& item : node) texts.push_back(Text(item));
     return texts;
   }
+  std::vector<int64_t> Ints(const YAML::Node& node) const {
+    std::vector<int64_t> numbers;
+    if (node.IsNull()) return numbers;
+    if (!node.IsSequence()) Fail(node, "expected a list of numbers");
+    for (const auto& item : node) numbers.push_back(Int(item));
+    return numbers;
+  }
+  std::vector<bool> Bools(const YAML::Node& node) const {
+    std::vector<bool> booleans;
+    if (node.IsNull()) return booleans;
+    if (!node.IsSequence()) Fail(node, "expected a list of true or false");
+    for (const auto& item : node) booleans.push_back(Bool(item));
+    return booleans;
+  }
   std::vector<int32_t> Numbers(const YAML::Node& node) const {
     std::vector<int32_t> numbers;
     if (node.IsNull()) return numbers;
@@ -219,6 +233,12 @@ StepArg ReadArgument(const Reader& reader, const ArgSpec& arg_spec, const YAML::
     case K::Texts:
       arg.value.texts = reader.Texts(node);
       break;
+    case K::Ints:
+      arg.value.numbers = reader.Ints(node);
+      break;
+    case K::Bools:
+      arg.value.booleans = reader.Bools(node);
+      break;
     case K::Object: {
       const std::wstring which = reader.Text(node);
       if (which != L"host" && which != L"none") reader.Fail(node, arg_spec.name + " is host or none");
@@ -272,6 +292,12 @@ ValueExpect ReadValueExpect(const Reader& reader, K kind, const YAML::Node& node
       break;
     case K::Texts:
       expect.scalar.texts = reader.Texts(node);
+      break;
+    case K::Ints:
+      expect.scalar.numbers = reader.Ints(node);
+      break;
+    case K::Bools:
+      expect.scalar.booleans = reader.Bools(node);
       break;
     case K::Object:
       reader.Fail(node, what + " is not compared");
@@ -830,7 +856,8 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
   Scenario scenario;
   scenario.file = file;
   if (!root.IsMap()) reader.Fail(root, "a scenario is a mapping (name, fixture or library, settings, clock, steps)");
-  reader.Keys(root, {"name", "description", "fixture", "library", "settings", "clock", "files", "connection", "steps"});
+  reader.Keys(root, {"name", "description", "fixture", "library", "settings", "clock", "files", "folders", "connection",
+                     "steps"});
   if (root["name"]) scenario.name = reader.Raw(root["name"]);
   if (root["fixture"] && root["library"]) reader.Fail(root["library"], "give fixture or library, not both");
   if (const auto fixture = root["fixture"]) {
@@ -850,6 +877,7 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
       scenario.library = Scenario::Library::Empty;
     } else {
       scenario.library = Scenario::Library::File;
+      scenario.library_line = reader.Line(library);
       std::filesystem::path path = which;
       if (path.is_relative() && !file.empty()) path = file.parent_path() / path;
       if (!std::filesystem::exists(path)) reader.Fail(library, "no library file " + path.string());
@@ -898,6 +926,15 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
       if (path.is_absolute() || path.lexically_normal().string().rfind("..", 0) == 0)
         reader.Fail(entry.first, "a file's path stays inside the work folder");
       scenario.files.emplace_back(path, reader.Raw(entry.second));
+    }
+  }
+  if (const auto folders = root["folders"]) {
+    if (!folders.IsSequence()) reader.Fail(folders, "folders is a list of folders (in the work folder) to make");
+    for (const auto& item : folders) {
+      std::filesystem::path path = reader.Raw(item);
+      if (path.empty() || path.is_absolute() || path.lexically_normal().string().rfind("..", 0) == 0)
+        reader.Fail(item, "a folder's path stays inside the work folder");
+      scenario.folders.push_back(path);
     }
   }
   if (root["connection"]) scenario.create_connection = reader.Bool(root["connection"]);

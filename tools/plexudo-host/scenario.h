@@ -178,9 +178,11 @@ struct Scenario {
   YAML::Node fixture;
   int fixture_line = 0;
   std::filesystem::path library_file;
+  int library_line = 0;
   SettingsSpec settings;
   ClockSpec clock;
   std::vector<std::pair<std::filesystem::path, std::string>> files;  // written before the steps
+  std::vector<std::filesystem::path> folders;                        // made before the steps
   bool create_connection = true;
   std::vector<Step> steps;
   // The users' passwords of the fixture: never printed.

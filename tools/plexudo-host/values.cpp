@@ -89,6 +89,16 @@ std::string FormatValue(const Value& value, bool secret) {
       for (size_t i = 0; i < value.texts.size(); ++i) out += (i ? ", " : "") + Quote(value.texts[i]);
       return out + "]";
     }
+    case Value::Kind::Ints: {
+      std::string out = "[";
+      for (size_t i = 0; i < value.numbers.size(); ++i) out += (i ? ", " : "") + std::to_string(value.numbers[i]);
+      return out + "]";
+    }
+    case Value::Kind::Bools: {
+      std::string out = "[";
+      for (size_t i = 0; i < value.booleans.size(); ++i) out += std::string(i ? ", " : "") + (value.booleans[i] ? "True" : "False");
+      return out + "]";
+    }
     case Value::Kind::Parameters:
       return BriefParameters(value.parameters);
     case Value::Kind::UploadFields:
@@ -172,6 +182,10 @@ std::string KindName(Value::Kind kind) {
       return "a text";
     case Value::Kind::Texts:
       return "a list of texts";
+    case Value::Kind::Ints:
+      return "a list of numbers";
+    case Value::Kind::Bools:
+      return "a list of Booleans";
     case Value::Kind::Parameters:
       return "a parameter array";
     case Value::Kind::UploadFields:
