@@ -345,11 +345,12 @@ class ProfileImpl : public dm::Profile, ObjectBase {
     return Call(L"Profile.ShowProfileForm", {std::to_wstring(mode)}, Reset::Keep, [&] {
       ProfileForm form(screen(), profile_->form, profile_->values, profile_->number);
       screen().ShowModal(form);
-      if (!form.accepted()) return int16_t{0};
-      auto typed = form.values();
-      for (const auto& column : profile_->form.columns)
-        if (!column.read_only) profile_->values[column.name] = typed[column.name];
-      return int16_t{1};
+      if (form.accepted()) {
+        auto typed = form.values();
+        for (const auto& column : profile_->form.columns)
+          if (!column.read_only) profile_->values[column.name] = typed[column.name];
+      }
+      return form.answer();
     });
   }
   int16_t ShowAccessForm(bool modal) override {
