@@ -282,6 +282,34 @@ std::vector<MemberRow> BuildTable() {
          c.arg("column_max_length").numbers.assign(lengths.begin(), lengths.end());
          return Value::Bool(result);
        }},
+      {"ShowFolderLookup", "SharedEDocs",
+       {In("show_documents", K::Bool), InOut("location_name", K::Text), InOut("location_id", K::Text)}, K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(
+             c.edocs().ShowFolderLookup(c.flag("show_documents"), c.text("location_name"), c.text("location_id")));
+       }},
+      {"ShowSelectLocationForm", "SharedEDocs",
+       {InOut("location_name", K::Text), InOut("location_id", K::Text), InOut("library_name", K::Text),
+        InOut("profile_form", K::Text)},
+       K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().ShowSelectLocationForm(c.text("location_name"), c.text("location_id"),
+                                                            c.text("library_name"), c.text("profile_form")));
+       }},
+      {"ShowProfileFormLookup", "SharedEDocs", {InOut("selected_text", K::Text)}, K::Int, false,
+       [](CallContext& c) { return Value::Int(c.edocs().ShowProfileFormLookup(c.text("selected_text"))); }},
+      {"ShowProfileFormColumnsLookup", "SharedEDocs",
+       {In("profile_form", K::Text), In("application_id", K::Text), InOut("selected_text", K::Text)}, K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().ShowProfileFormColumnsLookup(c.text("profile_form"), c.text("application_id"),
+                                                                  c.text("selected_text")));
+       }},
+      {"ShowProfileFormColumnValueLookup", "SharedEDocs",
+       {In("profile_form_name", K::Text), In("column_name", K::Text), InOut("selected_item", K::Text)}, K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().ShowProfileFormColumnValueLookup(c.text("profile_form_name"),
+                                                                      c.text("column_name"), c.text("selected_item")));
+       }},
 
       // ---- EDocs_Class: filing through the profile form ----
       {"SaveDocumentUsingProfileForm", "SharedEDocs",
