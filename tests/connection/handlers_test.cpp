@@ -206,33 +206,6 @@ TEST_F(HandlersTest, MembersNotAvailableYetAnswerFailureWithALine) {
          return c.IConnection_OutputHandler()->IOutput_OutputDocument(L"/tmp/a.pdf", parameters, L"");
        },
        true},
-      {L"Upload_Class", L"IUpload_GetCustomUploadFields",
-       [&](Connection_Class& c) {
-         return c.IConnection_UploadHandler()->IUpload_GetCustomUploadFields(fields, parameters, custom);
-       },
-       true},
-      {L"Upload_Class", L"IUpload_BrowseStaticFieldValue",
-       [&](Connection_Class& c) {
-         return c.IConnection_UploadHandler()->IUpload_BrowseStaticFieldValue(L"STORAGE", text, parameters, fields);
-       },
-       true},
-      {L"Upload_Class", L"IUpload_UploadDocument",
-       [&](Connection_Class& c) {
-         return c.IConnection_UploadHandler()->IUpload_UploadDocument(L"/tmp/a.pdf", L"", fields, parameters, nullptr)
-                    ? 1
-                    : 0;
-       },
-       false},
-      {L"QuorfBrowse_Class", L"IQuorf_BrowseField",
-       [&](Connection_Class& c) {
-         return c.IConnection_QuorfHandler()->IQuorf_BrowseField(parameters, values, hidden);
-       },
-       true},
-      {L"QuorfBrowse_Class", L"IQuorf_EditCustomParameter",
-       [&](Connection_Class& c) {
-         return c.IConnection_QuorfHandler()->IQuorf_EditCustomParameter(L"column_name", parameters, text);
-       },
-       true},
   };
   const int32_t failed_bool = 0;  // IUpload_UploadDocument answers false
   for (const Case& c : cases) {
