@@ -2,7 +2,6 @@
 // lists and constant answers.
 #include <gtest/gtest.h>
 
-
 #include "adapters/connection_class.h"
 #include "connection_fixture.h"
 
