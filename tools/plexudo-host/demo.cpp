@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "interrupt.h"
-
 #include "reference/dm/dm_store.h"
 #include "reference/fixture/fixture.h"
 #include "runner.h"
@@ -17,6 +17,29 @@
 
 namespace plexudo::host {
 namespace {
+
+// The output step of the job: the capture job has processed the fetched document; the operator
+// confirms the fetched document as the location in the select location dialog, so the processed
+// file becomes its new version, commented in the DM's new-version form. The host then reads the
+// number of the document filed.
+std::string OutputStep() {
+  return R"(
+  - call: IConnection_OutputHandler
+  - call: IOutput_OutputDocument
+    title: the processed document goes back into the DM as a new version of the one fetched
+    args:
+      document_path: "${work}/processed/service-contract.pdf"
+      output_parameters: {prompt_for_location: "Yes", hide_profile: "No"}
+    forms:
+      - form: SelectLocation_Form
+        actions: [{click: OK_Button}]
+      - form: NewVersion
+        actions: [{type: Comment_Textbox, text: processed by the capture job}, {click: OK_Button}]
+  - call: IConnection_RecentDocumentProperty
+    title: the host reads the number of the document filed
+    args: {property_id: 0}
+)";
+}
 
 // The bundled job, in the scenario format (docs/scenarios.md). The demo library's user JSMITH
 // logs in to DEMO_LIB; the operator picks a document and a version in the DM's forms. A new step
@@ -48,6 +71,8 @@ name: the bundled capture job
 settings:
   placeholders: {"<<S2>>": JSMITH}  # the host's operator-name token
 clock: system
+files:
+  processed/service-contract.pdf: "Service contract, signed and processed by the capture job\n"
 steps:
   - call: IConnection_Initialise
     title: the host hands over its settings and its log
@@ -64,11 +89,28 @@ steps:
         actions: [{type: Search_Textbox, text: Service contract}, {select: Results_List, index: 0}, {click: OK_Button}]
       - form: VersionChooser
         actions: [{select: Versions_List, index: 0}, {click: OK_Button}]
+)" + OutputStep() +
+         R"(
   - call: IConnection_RecentDocumentProperty
     args: {property_id: 2}
   - call: IConnection_Disconnect
     args: {full_disconnect: true}
 )";
+}
+
+// The versions of the document the job fetched and filed back, newest last.
+void PrintFiledDocument(reference::DmStore& store, std::ostream& out) {
+  for (const int32_t number : store.DocumentNumbers(L"DEMO_LIB")) {
+    const auto document = store.Document(number);
+    if (!document || document->document_name() != L"Service contract") continue;
+    out << "\nthe versions of document " << number << " " << Quote(document->document_name()) << "\n"
+        << "    version  author    comment\n";
+    for (const auto& version : store.Versions(number)) {
+      char line[64];
+      std::snprintf(line, sizeof line, "    %7s  %-8s  ", U8(version.label).c_str(), U8(version.author_id).c_str());
+      out << line << Quote(version.comment) << (version.locked ? "  (locked)" : "") << "\n";
+    }
+  }
 }
 
 std::filesystem::path DataFolder() {
@@ -77,7 +119,6 @@ std::filesystem::path DataFolder() {
     return std::filesystem::path(home) / ".local" / "share" / "plexudo";
   return std::filesystem::temp_directory_path() / "plexudo";
 }
-
 
 // Builds the demo library into a neighbour of `library` and renames it into place when it is
 // whole, so that a build that is killed never leaves a half library that looks like one.
@@ -155,6 +196,7 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
 
   out << "\nwhat the library holds now\n";
   PrintLibraryTable(*store, out);
+  PrintFiledDocument(*store, out);
   out << "\nlog levels: [1] error, [2] failed operation, [4] DM condition, [8] progress, [16] detail; "
          "[ - ] a line written without level\n";
   if (outcome.failed_steps) {
