@@ -485,6 +485,9 @@ class ProfileImpl : public dm::Profile, ObjectBase {
       typist_id = form.typist_id();
       comment = form.comment();
     }
+    // The version is made on the profile as it stands: a value set on it since it was fetched
+    // (as "ITEM_TYPE" before a new version) is stored with the version.
+    store.UpdateColumns(profile_->number, profile_->values);
     const VersionInfo version = store.AddVersion(profile_->number, author_id, typist_id, comment, Extension(path));
     std::filesystem::copy_file(std::filesystem::path(path), version.file,
                                std::filesystem::copy_options::overwrite_existing, ec);

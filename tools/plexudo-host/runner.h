@@ -4,6 +4,8 @@
 // expectation that does not hold what was expected and what happened.
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -47,6 +49,10 @@ class WorkFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Why a file cannot be a DM library (missing, a folder, a device, empty, not SQLite, cut short,
+// another program's database); none when it can.
+std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file);
 
 // The DM library a scenario runs on; raises ScenarioError when its fixture cannot be loaded.
 std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, const std::filesystem::path& work_dir);

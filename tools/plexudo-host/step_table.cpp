@@ -339,6 +339,37 @@ std::vector<MemberRow> BuildTable() {
        }},
 
       // ---- EDocs_Class: upload, versions and trustees ----
+      // edocs_build: 0 V_5X, 1 V_6X.
+      {"UploadDocument", "SharedEDocs",
+       {In("edocs_build", K::Int), In("document_path", K::Text), In("docname", K::Text), In("profile_form", K::Text),
+        In("parent_folder", K::Text), In("application_id", K::Text), In("author_id", K::Text),
+        InOut("document_trustees", K::Texts), In("type_id", K::Text), In("typist_id", K::Text),
+        In("storage", K::Text), InOut("udf_names", K::Texts), InOut("udf_values", K::Texts),
+        InOut("udf_types", K::Texts), InOut("profiled_record_id", K::Text)},
+       K::Bool, false,
+       [](CallContext& c) {
+         return Value::Bool(c.edocs().UploadDocument(
+             static_cast<EDocs_Build_Enum>(c.number("edocs_build")), c.text("document_path"), c.text("docname"),
+             c.text("profile_form"), c.text("parent_folder"), c.text("application_id"), c.text("author_id"),
+             c.texts("document_trustees"), c.text("type_id"), c.text("typist_id"), c.text("storage"),
+             c.texts("udf_names"), c.texts("udf_values"), c.texts("udf_types"), c.text("profiled_record_id")));
+       }},
+      {"AddVersion", "SharedEDocs",
+       {In("edocs_build", K::Int), In("document_path", K::Text), In("parent_document", K::Text),
+        In("application_id", K::Text), In("author_id", K::Text), In("type_id", K::Text), In("typeist_id", K::Text),
+        In("version_comments", K::Text), InOut("profiled_record_id", K::Text)},
+       K::Bool, false,
+       [](CallContext& c) {
+         return Value::Bool(c.edocs().AddVersion(
+             static_cast<EDocs_Build_Enum>(c.number("edocs_build")), c.text("document_path"),
+             c.text("parent_document"), c.text("application_id"), c.text("author_id"), c.text("type_id"),
+             c.text("typeist_id"), c.text("version_comments"), c.text("profiled_record_id")));
+       }},
+      {"ShowTrusteesLookup", "SharedEDocs",
+       {In("profile_form_name", K::Text), InOut("document_security", K::Text)}, K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().ShowTrusteesLookup(c.text("profile_form_name"), c.text("document_security")));
+       }},
   };
 }
 // clang-format on
