@@ -69,6 +69,53 @@ TEST_F(EditCustomParameterTest, TheColumnLookUpsNeedAProfileForm) {
   }
 }
 
+// Each look-up answers for itself; its answer is the handler's.
+TEST_F(EditCustomParameterTest, EachIdentifierOpensItsLookUp) {
+  struct Case {
+    const wchar_t* id;
+    std::vector<OperatorAction> answer;
+    int32_t result;
+    std::wstring value;
+  };
+  const std::vector<Case> cases = {
+      {L"profile_form", {OperatorAction::SelectText(L"List1", L"MAIN_ONLY"), OperatorAction::Click(L"OKButton")}, 1,
+       L"MAIN_ONLY"},
+      {L"profile_form", {OperatorAction::Click(L"CancelButton")}, 0, L"kept"},
+      {L"udf_name_2", {OperatorAction::SelectText(L"List1", L"CLIENT_ID"), OperatorAction::Click(L"OKButton")}, 1,
+       L"CLIENT_ID"},
+      {L"udf_name_4", {OperatorAction::Click(L"CancelButton")}, 0, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.id));
+    Forget();
+    tb.op->Expect(L"ChooseFromList_Form", c.answer);
+    std::wstring value = L"kept";
+
+    EXPECT_EQ(Edit(c.id, value), c.result);
+
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(FormsShown(), std::vector<std::wstring>{L"ChooseFromList_Form"});
+  }
+  // The columns listed are those of the configured profile form.
+  EXPECT_EQ(Arguments(L"Library.NewProfileByFormName"), std::vector<std::wstring>{L"DEF_PROF"});
+}
+
+TEST_F(EditCustomParameterTest, TheValueLookUpIsAskedForTheIdentifierAsItIs) {
+  for (const wchar_t* id : {L"app_id", L"author_id", L"type_id", L"typist_id", L"storage"}) {
+    SCOPED_TRACE(ToUtf8(id));
+    Forget();
+    std::wstring value = L"kept";
+
+    // The reference DM's column names are compared with letter case, so the small letters
+    // find no column there.
+    EXPECT_EQ(Edit(id, value), -1);
+
+    EXPECT_EQ(value, L"kept");
+    EXPECT_EQ(Arguments(L"Library.NewProfileByFormName"), std::vector<std::wstring>{L"DEF_PROF"});
+    EXPECT_EQ(Arguments(L"ColumnCollection.ItemByName"), std::vector<std::wstring>{id});
+  }
+}
+
 TEST_F(EditCustomParameterTest, AFailureIsWrittenTwice) {
   SharedParameterHelper.reset();
   std::wstring value = L"kept";
