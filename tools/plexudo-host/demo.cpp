@@ -1,9 +1,15 @@
 #include "demo.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
+#include "interrupt.h"
 #include "reference/dm/dm_store.h"
 #include "reference/fixture/fixture.h"
 #include "runner.h"
@@ -49,6 +55,7 @@ std::string DemoJob(bool login_dialog) {
     forms:
       - form: Login_Form
         actions: [{type: txtUserName, text: JSMITH}, {type: txtPassword, text: demo-jsmith}, {click: cmdOK}]
+    expect: {result: true}
 )";
   } else {
     connect = R"(
@@ -56,6 +63,7 @@ std::string DemoJob(bool login_dialog) {
     title: the configured user (the host expands <<(Operator Name)>>)
     args:
       connection_parameters: {password: demo-jsmith, library: DEMO_LIB}
+    expect: {result: true}
 )";
   }
   return R"(
@@ -112,22 +120,64 @@ std::filesystem::path DataFolder() {
   return std::filesystem::temp_directory_path() / "plexudo";
 }
 
+// Builds the demo library into a neighbour of `library` and renames it into place when it is
+// whole, so that a build that is killed never leaves a half library that looks like one.
+void BuildLibraryFile(const std::filesystem::path& library) {
+  const std::string name = library.filename().string();
+  const std::string partial_mark = name + ".partial-";
+  // What builds that were killed left behind (their process is gone).
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(library.parent_path(), error)) {
+    const std::string other = entry.path().filename().string();
+    if (other.rfind(partial_mark, 0) != 0) continue;
+    const int pid = std::atoi(other.c_str() + partial_mark.size());
+    if (pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    std::filesystem::remove_all(entry.path(), error);
+  }
+  const auto partial = library.parent_path() / (partial_mark + std::to_string(::getpid()));
+  const auto partial_files = std::filesystem::path(partial.string() + ".files");
+  RemoveOnInterrupt(partial);
+  RemoveOnInterrupt(partial_files);
+  std::filesystem::remove_all(partial);
+  std::filesystem::remove_all(partial_files);
+  {
+    auto store = reference::DmStore::OpenFile(partial);
+    reference::BuildDemoLibrary(*store);
+  }
+  // The version files first: a library file always has its files beside it.
+  std::filesystem::remove_all(library.string() + ".files");
+  std::filesystem::rename(partial_files, library.string() + ".files");
+  std::filesystem::rename(partial, library);
+  KeepOnInterrupt(partial);
+  KeepOnInterrupt(partial_files);
+}
+
+// A person at the terminal whose log-in was refused or cancelled may try again.
+bool OfferAnotherTry(const Step& step, const CaseResult&) {
+  if (step.member->name != "IConnection_Connect") return false;
+  std::cout << "\nthe log-in did not succeed; try again? [Y/n] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer.empty() || answer[0] == 'y' || answer[0] == 'Y';
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDemoLibrary() { return DataFolder() / "demo-library.db"; }
 
 int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out) {
-  const auto library = options.library.empty() ? DefaultDemoLibrary() : options.library;
+  const auto library = std::filesystem::absolute(options.library.empty() ? DefaultDemoLibrary() : options.library);
   const auto capture = library.parent_path() / "capture";
-  std::filesystem::create_directories(library.parent_path().empty() ? "." : library.parent_path());
-  std::filesystem::create_directories(capture);
+  std::filesystem::create_directories(library.parent_path());
   if (options.fresh) {
     std::filesystem::remove(library);
     std::filesystem::remove_all(library.string() + ".files");
+    std::filesystem::remove_all(capture);
   }
+  std::filesystem::create_directories(capture);
   const bool made = !std::filesystem::exists(library);
+  if (made) BuildLibraryFile(library);
   auto store = reference::DmStore::OpenFile(library);
-  if (made) reference::BuildDemoLibrary(*store);
   out << "demo library " << library.string() << (made ? " (made now)" : " (reused; --fresh makes it anew)") << "\n"
       << "capture folder " << capture.string() << "\n";
   if (options.interactive) out << "the forms are yours to answer at the terminal\n";
@@ -139,6 +189,9 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
   RunOptions run_options;
   run_options.interactive = options.interactive;
   run_options.show_journal = options.show_journal;
+  // The rest of the job needs the log-in: it stops at a step that fails.
+  run_options.stop_on_failure = true;
+  if (options.interactive) run_options.retry = OfferAnotherTry;
   const RunOutcome outcome = RunScenario(job, module, store, work.path(), out, run_options);
 
   out << "\nwhat the library holds now\n";
