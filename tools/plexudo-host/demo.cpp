@@ -1,9 +1,16 @@
 #include "demo.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
+#include "foundation/handled_error.h"
+#include "interrupt.h"
 #include "reference/dm/dm_store.h"
 #include "reference/fixture/fixture.h"
 #include "runner.h"
@@ -35,6 +42,36 @@ std::string OutputStep() {
 )";
 }
 
+// The upload step of the job: a scanned invoice is filed without any DM form, with its index
+// fields (a Boolean and a Date among them), into the Invoices folder, for two trustees. The host
+// first asks which fields the profile form offers.
+std::string UploadStep() {
+  return R"(
+  - call: IConnection_UploadHandler
+  - call: IUpload_GetCustomUploadFields
+    title: the host asks which index fields the profile form offers
+    args: {upload_fields: {PROFILE_FORM: DEF_PROF}}
+  - call: IUpload_UploadDocument
+    title: a scanned invoice is filed with its index fields into the Invoices folder
+    args:
+      document_path: "${work}/scans/invoice-1002.pdf"
+      upload_fields:
+        - {name: PROFILE_FORM, value: DEF_PROF}
+        - {name: APP_ID, value: ACROBAT}
+        - {name: DOCNAME, value: Invoice 1002}
+        - {name: TYPE_ID, value: INVOICE}
+        - {name: Parent Folder Number, value: "1"}
+        - {name: Document Trustees, value: "JSMITH||P||255|||DOCS_SUPERVISORS||G||31"}
+        - {name: CLIENT_ID, value: C200, type_name: String}
+        - {name: PAID, value: "True", type_name: Boolean}
+        - {name: DUE_DATE, value: "15.01.2027", type_name: Date}
+    expect: {result: true}
+  - call: IConnection_RecentDocumentProperty
+    title: the host reads the number of the document uploaded
+    args: {property_id: 0}
+)";
+}
+
 // The bundled job, in the scenario format (docs/scenarios.md). The demo library's user JSMITH
 // logs in to DEMO_LIB; the operator picks a document and a version in the DM's forms. A new step
 // of the job (output, upload, Quorf browse) is one more entry of this list.
@@ -49,6 +86,7 @@ std::string DemoJob(bool login_dialog) {
     forms:
       - form: Login_Form
         actions: [{type: txtUserName, text: JSMITH}, {type: txtPassword, text: demo-jsmith}, {click: cmdOK}]
+    expect: {result: true}
 )";
   } else {
     connect = R"(
@@ -56,6 +94,7 @@ std::string DemoJob(bool login_dialog) {
     title: the configured user (the host expands <<(Operator Name)>>)
     args:
       connection_parameters: {password: demo-jsmith, library: DEMO_LIB}
+    expect: {result: true}
 )";
   }
   return R"(
@@ -65,6 +104,7 @@ settings:
 clock: system
 files:
   processed/service-contract.pdf: "Service contract, signed and processed by the capture job\n"
+  scans/invoice-1002.pdf: "Invoice 1002, scanned by the capture job\n"
 steps:
   - call: IConnection_Initialise
     title: the host hands over its settings and its log
@@ -81,7 +121,7 @@ steps:
         actions: [{type: Search_Textbox, text: Service contract}, {select: Results_List, index: 0}, {click: OK_Button}]
       - form: VersionChooser
         actions: [{select: Versions_List, index: 0}, {click: OK_Button}]
-)" + OutputStep() +
+)" + OutputStep() + UploadStep() +
          R"(
   - call: IConnection_RecentDocumentProperty
     args: {property_id: 2}
@@ -105,6 +145,23 @@ void PrintFiledDocument(reference::DmStore& store, std::ostream& out) {
   }
 }
 
+// The columns and trustees of the document the job uploaded.
+void PrintUploadedDocument(reference::DmStore& store, std::ostream& out) {
+  for (const int32_t number : store.DocumentNumbers(L"DEMO_LIB")) {
+    const auto document = store.Document(number);
+    if (!document || document->document_name() != L"Invoice 1002") continue;
+    out << "\nthe columns of document " << number << " " << Quote(document->document_name()) << "\n";
+    for (const auto& [column, value] : document->columns)
+      if (!value.empty()) out << "    " << U8(column) << " = " << Quote(value) << "\n";
+    out << "  in folders:";
+    for (const int32_t parent : store.Parents(number)) out << " " << parent;
+    out << "\n  trustees:\n";
+    for (const auto& trustee : store.Trustees(number))
+      out << "    " << Quote(trustee.name) << (trustee.is_group ? " (group)" : " (person)") << " rights "
+          << trustee.rights << "\n";
+  }
+}
+
 std::filesystem::path DataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "plexudo";
   if (const char* home = std::getenv("HOME"); home && *home)
@@ -112,22 +169,87 @@ std::filesystem::path DataFolder() {
   return std::filesystem::temp_directory_path() / "plexudo";
 }
 
+// Builds the demo library into a neighbour of `library` and renames it into place when it is
+// whole, so that a build that is killed never leaves a half library that looks like one.
+void BuildLibraryFile(const std::filesystem::path& library) {
+  const std::string name = library.filename().string();
+  const std::string partial_mark = name + ".partial-";
+  // What builds that were killed left behind (their process is gone).
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(library.parent_path(), error)) {
+    const std::string other = entry.path().filename().string();
+    if (other.rfind(partial_mark, 0) != 0) continue;
+    const int pid = std::atoi(other.c_str() + partial_mark.size());
+    if (pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    std::filesystem::remove_all(entry.path(), error);
+  }
+  const auto partial = library.parent_path() / (partial_mark + std::to_string(::getpid()));
+  const auto partial_files = std::filesystem::path(partial.string() + ".files");
+  RemoveOnInterrupt(partial);
+  RemoveOnInterrupt(partial_files);
+  std::filesystem::remove_all(partial);
+  std::filesystem::remove_all(partial_files);
+  {
+    auto store = reference::DmStore::OpenFile(partial);
+    reference::BuildDemoLibrary(*store);
+  }
+  // The version files first: a library file always has its files beside it.
+  std::filesystem::remove_all(library.string() + ".files");
+  std::filesystem::rename(partial_files, library.string() + ".files");
+  std::filesystem::rename(partial, library);
+  KeepOnInterrupt(partial);
+  KeepOnInterrupt(partial_files);
+}
+
+// A library made before the profile form had the columns the upload step fills.
+bool OlderDemoLibrary(const std::filesystem::path& library) {
+  try {
+    const auto store = reference::DmStore::OpenFile(library);
+    const auto form = store->Form(L"DEMO_LIB", L"DEF_PROF");
+    if (!form) return true;
+    for (const wchar_t* wanted : {L"DUE_DATE", L"PAID"}) {
+      bool found = false;
+      for (const auto& column : form->columns) found = found || column.name == wanted;
+      if (!found) return true;
+    }
+    return false;
+  } catch (const HandledError&) {
+    return false;  // not ours to judge: the run reports what is wrong with it
+  }
+}
+
+// A person at the terminal whose log-in was refused or cancelled may try again.
+bool OfferAnotherTry(const Step& step, const CaseResult&) {
+  if (step.member->name != "IConnection_Connect") return false;
+  std::cout << "\nthe log-in did not succeed; try again? [Y/n] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer.empty() || answer[0] == 'y' || answer[0] == 'Y';
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDemoLibrary() { return DataFolder() / "demo-library.db"; }
 
 int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out) {
-  const auto library = options.library.empty() ? DefaultDemoLibrary() : options.library;
+  const auto library = std::filesystem::absolute(options.library.empty() ? DefaultDemoLibrary() : options.library);
   const auto capture = library.parent_path() / "capture";
-  std::filesystem::create_directories(library.parent_path().empty() ? "." : library.parent_path());
-  std::filesystem::create_directories(capture);
+  std::filesystem::create_directories(library.parent_path());
   if (options.fresh) {
     std::filesystem::remove(library);
     std::filesystem::remove_all(library.string() + ".files");
+    std::filesystem::remove_all(capture);
   }
-  const bool made = !std::filesystem::exists(library);
+  std::filesystem::create_directories(capture);
+  bool made = !std::filesystem::exists(library);
+  if (!made && OlderDemoLibrary(library)) {
+    out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
+    std::filesystem::remove(library);
+    std::filesystem::remove_all(library.string() + ".files");
+    made = true;
+  }
+  if (made) BuildLibraryFile(library);
   auto store = reference::DmStore::OpenFile(library);
-  if (made) reference::BuildDemoLibrary(*store);
   out << "demo library " << library.string() << (made ? " (made now)" : " (reused; --fresh makes it anew)") << "\n"
       << "capture folder " << capture.string() << "\n";
   if (options.interactive) out << "the forms are yours to answer at the terminal\n";
@@ -139,11 +261,15 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
   RunOptions run_options;
   run_options.interactive = options.interactive;
   run_options.show_journal = options.show_journal;
+  // The rest of the job needs the log-in: it stops at a step that fails.
+  run_options.stop_on_failure = true;
+  if (options.interactive) run_options.retry = OfferAnotherTry;
   const RunOutcome outcome = RunScenario(job, module, store, work.path(), out, run_options);
 
   out << "\nwhat the library holds now\n";
   PrintLibraryTable(*store, out);
   PrintFiledDocument(*store, out);
+  PrintUploadedDocument(*store, out);
   out << "\nlog levels: [1] error, [2] failed operation, [4] DM condition, [8] progress, [16] detail; "
          "[ - ] a line written without level\n";
   if (outcome.failed_steps) {

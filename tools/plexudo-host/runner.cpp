@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "foundation/handled_error.h"
+#include "interrupt.h"
 #include "redaction.h"
 #include "reference/fixture/fixture.h"
 #include "reference/operator/terminal_operator.h"
@@ -751,11 +752,13 @@ WorkFolder::WorkFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "plexudo-host-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder in " + pattern);
   path_ = pattern;
+  RemoveOnInterrupt(path_);
 }
 
 WorkFolder::~WorkFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  KeepOnInterrupt(path_);
 }
 
 std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file) {
@@ -921,6 +924,8 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     }
     ++outcome.steps;
     CaseResult one = RunStep(station, step, number, out, options, file);
+    while (!one.failures.empty() && options.retry && options.retry(step, one))
+      one = RunStep(station, step, number, out, options, file);
     for (auto& note : setup_notes) {
       out << kIndent << Paint("warning", kYellow, options) << ": " << note << "\n";
       one.warnings.push_back(std::move(note));
@@ -1020,7 +1025,7 @@ std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::pat
 void PrintLibraryTable(reference::DmStore& store, std::ostream& out) {
   for (const auto& library : store.LibraryNames()) {
     const auto numbers = store.DocumentNumbers(library);
-    out << "library " << U8(library) << ": " << numbers.size() << " documents and folders\n";
+    out << "library " << Printable(library) << ": " << numbers.size() << " documents and folders\n";
     if (numbers.empty()) continue;
     out << "    number  kind      versions  locked   name\n";
     for (const int32_t number : numbers) {

@@ -3,6 +3,7 @@
 // arguments and result, the forms and the operator's answers, the host log, and for each
 // expectation that does not hold what was expected and what happened.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct RunOptions {
   // steps before a selected one still run, unreported, since a step depends on those before it.
   std::vector<int> steps;
   std::vector<std::string> names;
+  // Asked after a step that did not hold: true runs it once more (the demo's log-in).
+  std::function<bool(const Step&, const CaseResult&)> retry;
   bool Selects(int index, const Step& step) const;
   bool filtered() const { return !steps.empty() || !names.empty(); }
 };
