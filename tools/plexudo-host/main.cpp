@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "demo.h"
+#include "interrupt.h"
 #include "module_loader.h"
 #include "report.h"
 #include "runner.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     return kUnreadable;
   }
   run_options.color = UseColour(no_color);
+  CleanUpOnInterrupt();
 
   std::unique_ptr<LoadedModule> loaded;
   try {

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "foundation/handled_error.h"
+#include "interrupt.h"
 #include "redaction.h"
 #include "reference/fixture/fixture.h"
 #include "reference/operator/terminal_operator.h"
@@ -605,7 +607,7 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
     before[arg_spec.name] = FormatValue(args[arg_spec.name], arg_spec.secret);
     out << kIndent << arg_spec.name << " = " << before[arg_spec.name] << "\n";
   }
-  for (const auto& warning : result_case.warnings) out << kIndent << Paint("warning", kYellow, options) << " " << warning << "\n";
+  for (const auto& warning : result_case.warnings) out << kIndent << Paint("warning", kYellow, options) << ": " << warning << "\n";
 
   const size_t log_before = station.log->lines().size();
   const size_t journal_before = station.dm->journal().entries().size();
@@ -750,11 +752,57 @@ WorkFolder::WorkFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "plexudo-host-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder in " + pattern);
   path_ = pattern;
+  RemoveOnInterrupt(path_);
 }
 
 WorkFolder::~WorkFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  KeepOnInterrupt(path_);
+}
+
+std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (error || !std::filesystem::exists(status)) return "there is no such file";
+  if (std::filesystem::is_directory(status)) return "it is a folder";
+  if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+  if (std::filesystem::file_size(file, error) == 0) return "it is empty";
+  sqlite3* db = nullptr;
+  std::optional<std::string> problem;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    problem = db ? sqlite3_errmsg(db) : "cannot open it";
+  } else {
+    // A file cut short, or another kind of file, fails the check; a database of another program
+    // lacks the library's tables.
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) {
+      problem = sqlite3_errmsg(db);
+    } else {
+      const int step = sqlite3_step(check);
+      if (step != SQLITE_ROW)
+        problem = sqlite3_errmsg(db);
+      else if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) != "ok")
+        problem = "it is damaged (" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) + ")";
+    }
+    sqlite3_finalize(check);
+    if (!problem) {
+      sqlite3_stmt* tables = nullptr;
+      int found = 0;
+      if (sqlite3_prepare_v2(db,
+                             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                             "('users', 'libraries', 'documents', 'versions')",
+                             -1, &tables, nullptr) == SQLITE_OK &&
+          sqlite3_step(tables) == SQLITE_ROW)
+        found = sqlite3_column_int(tables, 0);
+      else
+        problem = sqlite3_errmsg(db);
+      sqlite3_finalize(tables);
+      if (!problem && found != 4) problem = "it holds no DM library (a database of another program)";
+    }
+  }
+  sqlite3_close(db);
+  return problem;
 }
 
 std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, const std::filesystem::path& work_dir) {
@@ -771,6 +819,8 @@ std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, con
       auto store = reference::DmStore::InMemory(work_dir / "dm-storage");
       try {
         reference::LoadFixture(*store, scenario.fixture);
+      } catch (const reference::FixtureError& error) {
+        throw ScenarioError(origin, error.line() > 0 ? error.line() : scenario.fixture_line, U8(error.description()));
       } catch (const HandledError& error) {
         // The fixture loader names the node already ("fixture: fixture.users[0]: ...").
         const std::string reason = U8(error.description());
@@ -782,13 +832,22 @@ std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, con
       return store;
     }
     case Scenario::Library::File: {
+      const std::string file = scenario.library_file.string();
+      if (const auto wrong = LibraryFileProblem(scenario.library_file))
+        throw ScenarioError(origin, scenario.library_line, file + " is not a library file: " + *wrong);
       // The scenario works on a copy, so that running it twice gives the same run.
       const auto copy = work_dir / "library.db";
-      std::filesystem::copy_file(scenario.library_file, copy);
-      const auto storage = scenario.library_file.string() + ".files";
-      if (std::filesystem::is_directory(storage))
-        std::filesystem::copy(storage, copy.string() + ".files", std::filesystem::copy_options::recursive);
-      return reference::DmStore::OpenFile(copy);
+      try {
+        std::filesystem::copy_file(scenario.library_file, copy);
+        const auto storage = file + ".files";
+        if (std::filesystem::is_directory(storage))
+          std::filesystem::copy(storage, copy.string() + ".files", std::filesystem::copy_options::recursive);
+        return reference::DmStore::OpenFile(copy);
+      } catch (const HandledError& error) {
+        throw ScenarioError(origin, scenario.library_line, file + " is not a library file: " + U8(error.description()));
+      } catch (const std::exception& error) {
+        throw ScenarioError(origin, scenario.library_line, "cannot copy the library file " + file + ": " + error.what());
+      }
     }
   }
   return nullptr;
@@ -865,8 +924,10 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     }
     ++outcome.steps;
     CaseResult one = RunStep(station, step, number, out, options, file);
+    while (!one.failures.empty() && options.retry && options.retry(step, one))
+      one = RunStep(station, step, number, out, options, file);
     for (auto& note : setup_notes) {
-      out << kIndent << Paint("warning", kYellow, options) << " " << note << "\n";
+      out << kIndent << Paint("warning", kYellow, options) << ": " << note << "\n";
       one.warnings.push_back(std::move(note));
     }
     setup_notes.clear();
@@ -964,7 +1025,7 @@ std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::pat
 void PrintLibraryTable(reference::DmStore& store, std::ostream& out) {
   for (const auto& library : store.LibraryNames()) {
     const auto numbers = store.DocumentNumbers(library);
-    out << "library " << U8(library) << ": " << numbers.size() << " documents and folders\n";
+    out << "library " << Printable(library) << ": " << numbers.size() << " documents and folders\n";
     if (numbers.empty()) continue;
     out << "    number  kind      versions  locked   name\n";
     for (const int32_t number : numbers) {

@@ -3,7 +3,10 @@
 // arguments and result, the forms and the operator's answers, the host log, and for each
 // expectation that does not hold what was expected and what happened.
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -24,6 +27,8 @@ struct RunOptions {
   // steps before a selected one still run, unreported, since a step depends on those before it.
   std::vector<int> steps;
   std::vector<std::string> names;
+  // Asked after a step that did not hold: true runs it once more (the demo's log-in).
+  std::function<bool(const Step&, const CaseResult&)> retry;
   bool Selects(int index, const Step& step) const;
   bool filtered() const { return !steps.empty() || !names.empty(); }
 };
@@ -47,6 +52,10 @@ class WorkFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Why a file cannot be a DM library (missing, a folder, a device, empty, not SQLite, cut short,
+// another program's database); none when it can.
+std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file);
 
 // The DM library a scenario runs on; raises ScenarioError when its fixture cannot be loaded.
 std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, const std::filesystem::path& work_dir);

@@ -25,6 +25,8 @@ class ScenarioError : public std::runtime_error {
  public:
   ScenarioError(const std::string& file, int line, const std::string& reason)
       : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + reason) {}
+  ScenarioError(const std::string& file, int line, int column, const std::string& reason)
+      : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason) {}
 };
 
 // A parameter or upload-field array as a step gives it: values set by identifier (or field

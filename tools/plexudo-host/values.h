@@ -99,6 +99,9 @@ struct Value {
 
 std::string U8(const std::wstring& text);
 std::wstring W(const std::string& text);
+// A text as printed: control characters, terminal escapes and direction marks escaped
+// ("\n", "\x1b", "\u202e"), so that no text can forge or hide a line of the transcript.
+std::string Printable(const std::wstring& text);
 // A text in double quotes, with control characters escaped.
 std::string Quote(const std::wstring& text);
 // A password parameter: kind 2, or an identifier that names a password.

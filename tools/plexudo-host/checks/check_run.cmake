@@ -3,6 +3,7 @@
 #   EXPECT_EXIT the exit code        MATCH     regular expressions the output must match
 #   NO_MATCH   expressions it must not match (a password, for one)
 #   INPUT      a file to read as standard input (the person at the terminal)
+#   PREPARE    a command run first (a ;-list), its output written to PREPARE_OUTPUT
 #   XML        a JUnit file the run writes: valid against SCHEMA (checked with XMLLINT), and
 #              matching every XML_MATCH expression
 #   JSON       a JSON file the run writes; each JSON_CHECK "a:b:c=value" names a member by its
@@ -10,6 +11,12 @@
 set(input_args)
 if(INPUT)
   set(input_args INPUT_FILE ${INPUT})
+endif()
+if(PREPARE)
+  execute_process(COMMAND ${PREPARE} OUTPUT_FILE ${PREPARE_OUTPUT} RESULT_VARIABLE prepared)
+  if(NOT prepared EQUAL 0)
+    message(FATAL_ERROR "cannot prepare: ${PREPARE}")
+  endif()
 endif()
 foreach(report ${XML} ${JSON})
   file(REMOVE ${report})
