@@ -631,7 +631,8 @@ FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
     if (!controls.IsMap()) reader.Fail(controls, "controls is a mapping of control names to what they show");
     for (const auto& entry : controls) {
       reader.Keys(entry.second, {"text", "enabled", "visible", "entries", "selected", "password_char", "left", "top",
-                                 "width", "height", "kind", "font", "tool_tip", "container"});
+                                 "width", "height", "kind", "font", "tool_tip", "container", "sorted",
+                                 "right_aligned"});
       FormShows::ControlShows control;
       control.name = reader.Text(entry.first);
       const auto& c = entry.second;
@@ -676,6 +677,8 @@ FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
       }
       if (c["tool_tip"]) control.tool_tip = reader.Text(c["tool_tip"]);
       if (c["container"]) control.container = reader.Text(c["container"]);
+      if (c["sorted"]) control.sorted = reader.Bool(c["sorted"]);
+      if (c["right_aligned"]) control.right_aligned = reader.Bool(c["right_aligned"]);
       shows.controls.push_back(std::move(control));
     }
   }

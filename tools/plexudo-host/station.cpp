@@ -157,6 +157,8 @@ std::vector<std::string> CompareForm(const FormModel& form, const FormShows& sho
     flag("bold", want.font_bold, control.font.bold);
     text(name + " tool tip", want.tool_tip, control.tool_tip);
     text(name + " container", want.container, control.container);
+    flag("sorted", want.sorted, control.sorted);
+    flag("right-aligned", want.right_aligned, control.right_aligned);
     if (want.selected && *want.selected != control.selected_index)
       differences.push_back(where + name + " selection is entry " + std::to_string(control.selected_index) +
                             ", expected " + std::to_string(*want.selected));

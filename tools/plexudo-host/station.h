@@ -47,6 +47,7 @@ struct FormShows {
     std::optional<std::wstring> font_name, tool_tip, container;
     std::optional<double> font_size;
     std::optional<bool> font_bold;
+    std::optional<bool> sorted, right_aligned;
   };
   std::optional<std::wstring> caption, default_button, cancel_button, focus;
   std::optional<int> width, height;
