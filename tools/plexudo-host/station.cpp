@@ -239,6 +239,10 @@ Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> s
     return held ? held->pointer() : MousePointer::Default;
   });
   dm = std::make_shared<reference::ReferenceDmClient>(store, screen);
+  dm->journal().set_pointer_source([weak = std::weak_ptr<reference::ReferenceScreen>(screen)] {
+    const auto held = weak.lock();
+    return held ? held->pointer() : MousePointer::Default;
+  });
   log = std::make_shared<reference::RecordingLog>();
   settings = std::make_shared<reference::TableSettings>();
   if (clock_spec.system) {
