@@ -20,7 +20,7 @@ using reference::LogLine;
 
 class ModuleBoundaryTest : public ::testing::Test {
  protected:
-  ModuleBoundaryTest() : loaded(host::DefaultModuleFile()), module(loaded.module()) {
+  ModuleBoundaryTest() : loaded(PLEXUDO_TEST_MODULE), module(loaded.module()) {
     tb.store->AddLibrary(L"LIB1");
     tb.store->AddUser(L"alice", L"Alice-Pw-7391", L"LIB1");
     Platform platform;
