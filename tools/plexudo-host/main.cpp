@@ -7,6 +7,7 @@
 #include "demo.h"
 #include "module_loader.h"
 #include "runner.h"
+#include "sweep.h"
 #include "validate.h"
 
 namespace {
@@ -52,6 +53,23 @@ int main(int argc, char** argv) {
                 "answer the forms yourself instead of the scenario's scripted answers");
   run->add_flag("--journal", run_options.show_journal, "print every call the plug-in makes on the DM client");
 
+  auto* sweep = app.add_subcommand("sweep",
+                                   "run each scenario once per call the plug-in makes into the DM client, the "
+                                   "host, the screen and the file system, with that call failing, and check "
+                                   "what must hold whatever fails (docs/reliability.md); exit 0 when every "
+                                   "invariant held, 1 when one failed, 2 when a scenario cannot be read");
+  std::vector<std::string> swept;
+  plexudo::host::SweepOptions sweep_options;
+  sweep->add_option("SCENARIO", swept, "scenario files (YAML)")->required();
+  sweep->add_option("--junit", sweep_options.junit, "also write a JUnit XML report to this file");
+  sweep->add_flag("--once", sweep_options.once,
+                  "only run the scenario as it is, without an added fault, checking the invariants "
+                  "(replays a minimal scenario the sweep printed)");
+  sweep->add_flag("-v,--verbose", sweep_options.verbose, "a line for every run, also those that held");
+  sweep->add_option("--reproducers", sweep_options.reproducers,
+                    "how many failures of a scenario get a minimal scenario printed (default 3)");
+  sweep->add_option("--save", sweep_options.save, "also write each minimal scenario into this folder, to be run");
+
   auto* validate = app.add_subcommand("validate",
                                       "check the plug-in against the host contract, headless; "
                                       "exit 0 when every check passes, else 1");
@@ -74,6 +92,12 @@ int main(int argc, char** argv) {
       std::vector<std::filesystem::path> files(scenarios.begin(), scenarios.end());
       std::cout << "plug-in " << loaded->file().string() << "\n\n";
       return plexudo::host::RunScenarioFiles(files, loaded->module(), std::cout, run_options);
+    }
+    if (*sweep) {
+      auto loaded = Load(module_file);
+      std::vector<std::filesystem::path> files(swept.begin(), swept.end());
+      std::cout << "plug-in " << loaded->file().string() << "\n\n";
+      return plexudo::host::SweepScenarioFiles(files, loaded->module(), std::cout, sweep_options);
     }
     if (*validate) {
       std::unique_ptr<plexudo::host::LoadedModule> loaded;

@@ -554,14 +554,17 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
   const size_t log_before = station.log->lines().size();
   const size_t journal_before = station.dm->journal().entries().size();
   station.screen->ClearRecords();
+  if (options.before_step) options.before_step(index, step, station);
 
   std::vector<std::string> failures;
   Value result;
   std::optional<std::pair<int32_t, std::wstring>> raised;  // an error that reached the host
+  std::string escaped, host_failed;
   try {
     CallContext context(station, args);
     result = row.invoke(context);
   } catch (const HostCallError& error) {
+    host_failed = error.what();
     failures.push_back(std::string("the host could not make the call: ") + error.what());
   } catch (const HandledError& error) {
     raised.emplace(error.number(), error.description());
@@ -569,9 +572,11 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
       failures.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " +
                          Quote(error.description()));
   } catch (const std::exception& error) {
-    failures.push_back(std::string("an exception left the plug-in: ") + error.what());
+    escaped = std::string("an exception left the plug-in: ") + error.what();
+    failures.push_back(escaped);
   } catch (...) {
-    failures.push_back("an exception of unknown type left the plug-in");
+    escaped = "an exception of unknown type left the plug-in";
+    failures.push_back(escaped);
   }
 
   if (row.secret_result) Redactor::Instance().Remember(result.text);
@@ -674,6 +679,8 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
 
   for (const auto& failure : failures) out << kIndent << "FAILED " << failure << "\n";
   if (failures.empty() && step.has_expectations) out << kIndent << "ok: every expectation holds\n";
+  if (options.after_step)
+    options.after_step(StepReport{index, step, station, args, result, raised, escaped, host_failed, failures.empty(), failures});
   return failures.empty();
 }
 
@@ -730,7 +737,7 @@ std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, con
 RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::shared_ptr<reference::DmStore> store,
                        const std::filesystem::path& work_dir, std::ostream& target, const RunOptions& options) {
   RedactingBuffer redacting(target);
-  std::ostream out(&redacting);
+  std::ostream out(options.mask_transcript ? static_cast<std::streambuf*>(&redacting) : target.rdbuf());
   for (const auto& secret : scenario.secrets) Redactor::Instance().Remember(secret);
   RunOutcome outcome;
   Station station(module, std::move(store), scenario.clock, out, work_dir);
@@ -758,6 +765,7 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     if (!RunStep(station, step, index++, out, options)) ++outcome.failed_steps;
     out << std::flush;
   }
+  if (options.after_steps) options.after_steps(station);
   return outcome;
 }
 

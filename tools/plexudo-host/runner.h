@@ -2,8 +2,14 @@
 // Runs scenarios through the loaded plug-in and writes the transcript: every host call with its
 // arguments and result, the forms and the operator's answers, the host log, and for each
 // expectation that does not hold what was expected and what happened.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -13,9 +19,27 @@
 
 namespace plexudo::host {
 
+// What one step did, for a watcher of the run (the sweep).
+struct StepReport {
+  int index = 0;  // as in the transcript, from 1
+  const Step& step;
+  Station& station;
+  const std::map<std::string, Value>& args;  // after the call: the out-arguments as set
+  const Value& result;
+  std::optional<std::pair<int32_t, std::wstring>> raised;  // an error of the plug-in that reached the host
+  std::string escaped;      // another exception that left the plug-in ("" none)
+  std::string host_failed;  // the host could not make the call ("" it could)
+  bool held = true;         // every expectation of the step held
+  const std::vector<std::string>& failures;  // what did not hold, as the transcript says it
+};
+
 struct RunOptions {
   bool interactive = false;   // a person answers the forms at the terminal
   bool show_journal = false;  // print every DM call
+  bool mask_transcript = true;  // the transcript stream masks every password it knows of
+  std::function<void(int index, const Step& step, Station& station)> before_step;
+  std::function<void(const StepReport& report)> after_step;
+  std::function<void(Station& station)> after_steps;  // the station once the last step ran
 };
 
 struct RunOutcome {
