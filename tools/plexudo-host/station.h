@@ -47,6 +47,7 @@ struct FormShows {
     std::optional<std::wstring> font_name, tool_tip, container;
     std::optional<double> font_size;
     std::optional<bool> font_bold;
+    std::optional<bool> sorted, right_aligned;
   };
   std::optional<std::wstring> caption, default_button, cancel_button, focus;
   std::optional<int> width, height;
@@ -92,6 +93,8 @@ class NarratingOperator : public reference::Operator {
   std::vector<std::string> TakeFailures();
 
  private:
+  std::string Hint(const FormModel& form, const std::string& failure) const;
+
   std::ostream& out_;
   std::string indent_ = "      ";
   std::deque<FormAnswer> script_;

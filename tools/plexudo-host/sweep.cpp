@@ -13,6 +13,7 @@
 
 #include "foundation/handled_error.h"
 #include "redaction.h"
+#include "report.h"
 #include "runner.h"
 #include "scenario.h"
 #include "values.h"
@@ -186,7 +187,7 @@ class Watcher {
                "document " + std::to_string(document) + " has no version with a file (not so without the fault)");
     }
     // The steps that check a new connection object say what they expect.
-    if (report.index > own_steps_ && !report.held) {
+    if (report.index > own_steps_ && !report.failures.empty()) {
       std::string what = record.member + " did not answer as expected";
       for (const auto& failure : report.failures) what += "; " + failure;
       Fail(report.index, "a new connection object works afterwards", what);
@@ -472,64 +473,6 @@ class Sweeper {
 
 // ---------- reporting ----------
 
-std::string XmlEscaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') out += ' ';
-        else out += c;
-    }
-  }
-  return out;
-}
-
-struct CaseReport {
-  std::string name;
-  std::vector<std::string> failures;
-};
-
-struct SuiteReport {
-  std::string name;
-  std::vector<CaseReport> cases;
-  double seconds = 0;
-};
-
-void WriteJunit(const std::string& file, const std::vector<SuiteReport>& suites) {
-  std::ofstream out(file);
-  int tests = 0, failed = 0;
-  for (const auto& suite : suites)
-    for (const auto& report : suite.cases) {
-      ++tests;
-      failed += !report.failures.empty();
-    }
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out << "<testsuites name=\"plexudo-host sweep\" tests=\"" << tests << "\" failures=\"" << failed << "\">\n";
-  for (const auto& suite : suites) {
-    int suite_failed = 0;
-    for (const auto& report : suite.cases) suite_failed += !report.failures.empty();
-    out << "  <testsuite name=\"" << XmlEscaped(suite.name) << "\" tests=\"" << suite.cases.size()
-        << "\" failures=\"" << suite_failed << "\" time=\"" << suite.seconds << "\">\n";
-    for (const auto& report : suite.cases) {
-      out << "    <testcase classname=\"" << XmlEscaped(suite.name) << "\" name=\"" << XmlEscaped(report.name) << "\"";
-      if (report.failures.empty()) {
-        out << "/>\n";
-        continue;
-      }
-      std::string text;
-      for (const auto& failure : report.failures) text += Masked(failure) + "\n";
-      out << ">\n      <failure message=\"" << XmlEscaped(Masked(report.failures.front())) << "\">"
-          << XmlEscaped(text) << "</failure>\n    </testcase>\n";
-    }
-    out << "  </testsuite>\n";
-  }
-  out << "</testsuites>\n";
-}
-
 std::string Describe(const Failure& failure) {
   return (failure.step ? "at step " + std::to_string(failure.step) + ": " : "") + failure.invariant + ": " +
          failure.detail;
@@ -576,7 +519,7 @@ YAML::Node Reproducer(Sweeper& sweeper, const YAML::Node& swept, const Position&
 }
 
 int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ostream& out,
-              const SweepOptions& options, std::vector<SuiteReport>& suites) {
+              const SweepOptions& options, std::vector<SuiteResult>& suites) {
   const auto started = std::chrono::steady_clock::now();
   YAML::Node original;
   try {
@@ -593,8 +536,9 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
   const YAML::Node swept = Normalised(original, file);
   const int own_steps = static_cast<int>(swept["steps"].size());
   Sweeper sweeper(module, file);
-  SuiteReport suite;
+  SuiteResult suite;
   suite.name = "sweep " + file.string();
+  suite.file = file.string();
   out << "sweep " << file.string() << "\n";
 
   // The run without an added fault: its counts say where the faults go.
@@ -610,9 +554,11 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
     out << "cannot read the scenario: " << error.what() << "\n\n";
     return kUnreadable;
   }
-  CaseReport baseline_case{"without an added fault", {}};
+  CaseResult baseline_case;
+  baseline_case.name = "without an added fault";
+  baseline_case.file = file.string();
   for (const auto& failure : clean.failures) {
-    baseline_case.failures.push_back(Describe(failure));
+    baseline_case.failures.push_back(Masked(Describe(failure)));
     out << "  FAILED without an added fault " << Masked(Describe(failure)) << "\n";
   }
   suite.cases.push_back(baseline_case);
@@ -628,13 +574,15 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
     AddFault(root, position);
     AppendCheck(root, &clean.records, static_cast<size_t>(own_steps));
     RunResult result;
-    CaseReport report{position.Label(), {}};
+    CaseResult report;
+    report.name = position.Label();
+    report.file = file.string();
     try {
       result = sweeper.Run(root, &clean.records, &position, own_steps);
     } catch (const ScenarioError& error) {
       result.failures.push_back({position.step, "the fault run can be read", error.what()});
     }
-    for (const auto& failure : result.failures) report.failures.push_back(Describe(failure));
+    for (const auto& failure : result.failures) report.failures.push_back(Masked(Describe(failure)));
     if (options.verbose || !result.failures.empty())
       out << "  " << (result.failures.empty() ? "ok     " : "FAILED ") << Masked(position.Label()) << "\n";
     if (!result.failures.empty()) {
@@ -687,22 +635,22 @@ int SweepScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoM
                        const SweepOptions& options) {
   RedactingBuffer redacting(target);
   std::ostream out(&redacting);
-  std::vector<SuiteReport> suites;
+  std::vector<SuiteResult> suites;
   int code = kAllHeld;
   for (const auto& file : files) {
     const int result = SweepFile(file, module, out, options, suites);
     if (result == kUnreadable || (result == kExpectationFailed && code == kAllHeld)) code = result;
+    if (result == kUnreadable) suites.push_back({"sweep " + file.string(), file.string(), "cannot be read", {}, 0});
     out << std::flush;
   }
   int runs = 0, failed = 0;
-  for (const auto& suite : suites)
-    for (const auto& report : suite.cases) {
-      ++runs;
-      failed += !report.failures.empty();
-    }
+  for (const auto& suite : suites) {
+    runs += static_cast<int>(suite.cases.size());
+    failed += suite.failed();
+  }
   out << "sweep: " << files.size() << " scenarios, " << runs << " runs, " << failed << " invariant failures\n"
       << std::flush;
-  if (!options.junit.empty()) WriteJunit(options.junit, suites);
+  if (!options.junit.empty()) WriteReportFile(suites, options.junit, true, "plexudo-host sweep");
   return code;
 }
 
