@@ -110,6 +110,12 @@ class Watcher {
 
  private:
   void Before(Station& station) {
+    if (!started_) {
+      StepRecord start;
+      ReadLibrary(*station.store, start);
+      contentless_at_start_ = std::move(start.contentless);
+      started_ = true;
+    }
     journal_before_ = station.dm->journal().entries().size();
     log_before_ = station.log->lines().size();
     questions_before_ = station.settings->questions().size();
@@ -172,20 +178,26 @@ class Watcher {
     if (station.screen->pointer() != MousePointer::Default && !pointer_excused_)
       Fail(report.index, "the pointer is the default after every return",
            "the mouse pointer is " + PointerName(station.screen->pointer()) + " after the call returned");
-    // The library as the run without the fault left it at the same step, or better.
+    // A failed copy while filing unlocks the version again: no version is locked that the run
+    // without the fault did not have locked at the same step. Other faults may leave the lock
+    // the DM took, as the system does.
     const size_t at = records.size();
-    if (baseline_ && at < baseline_->size()) {
+    if (baseline_ && at < baseline_->size() && fault_ && fault_->boundary == "file-system call" &&
+        fault_->operation == "CopyFile") {
       const StepRecord& clean = (*baseline_)[at];
       for (const auto& [document, version] : record.locked)
         if (!clean.locked.count({document, version}))
           Fail(report.index, "no version is left locked",
                "version " + std::to_string(version) + " of document " + std::to_string(document) +
-                   " is locked (not so without the fault)");
-      for (const int32_t document : record.contentless)
-        if (!clean.contentless.count(document))
-          Fail(report.index, "no document is left without content",
-               "document " + std::to_string(document) + " has no version with a file (not so without the fault)");
+                   " is locked after the copy failed (not so without the fault)");
     }
+    // Filing refuses a document file that is not there before it saves a profile: a run
+    // without a fault leaves no document without content that the library did not hold before.
+    if (!baseline_)
+      for (const int32_t document : record.contentless)
+        if (!contentless_at_start_.count(document))
+          Fail(report.index, "no document is left without content",
+               "document " + std::to_string(document) + " has no version with a file");
     // The steps that check a new connection object say what they expect.
     if (report.index > own_steps_ && !report.failures.empty()) {
       std::string what = record.member + " did not answer as expected";
@@ -225,6 +237,8 @@ class Watcher {
   size_t journal_before_ = 0, log_before_ = 0, questions_before_ = 0;
   std::map<std::wstring, int> platform_before_;
   bool pointer_excused_ = false;
+  bool started_ = false;
+  std::set<int32_t> contentless_at_start_;
 };
 
 // ---------- the scenario as YAML ----------

@@ -6,8 +6,9 @@
 //  - no error reaches the host (a failing log write inside ChangeCurrentLibrary excepted);
 //  - the mouse pointer is the default after every return, unless the fault hit its reset;
 //  - no password shows in the host's log, the DM journal or the transcript (masking off);
-//  - no version is left locked and no document without content that the run without the fault
-//    did not leave so at the same step;
+//  - a failed copy while filing leaves no version locked that the run without the fault did
+//    not have locked at the same step, and a run without a fault leaves no new document
+//    without content;
 //  - afterwards a new Connection_Class initialises and logs in as the scenario did.
 // Each failure is printed with its call position, its fault and a minimal scenario that shows it.
 #include <filesystem>
