@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   using namespace plexudo::host;
   CLI::App app{
       "plexudo-host: runs the Plexudo plug-in as the Corvane capture application does, "
-      "on the reference DM library and host"};
+      "on the reference DM library and host",
+      "plexudo-host"};
   app.footer(kExitCodes);
   app.require_subcommand(0, 1);
   std::string module_file;

@@ -384,12 +384,13 @@ std::string Describe(const JournalExpect& expect) {
     out += ")";
   }
   if (expect.failed) out += *expect.failed ? " failed" : " not failed";
+  if (expect.pointer) out += " under the " + PointerName(*expect.pointer) + " pointer";
   return out;
 }
 
 bool Matches(const JournalExpect& expect, const reference::JournalEntry& entry) {
   return expect.operation == entry.operation && (!expect.arguments || *expect.arguments == entry.arguments) &&
-         (!expect.failed || *expect.failed == entry.failed);
+         (!expect.failed || *expect.failed == entry.failed) && (!expect.pointer || expect.pointer == entry.pointer);
 }
 
 void CompareJournal(const Expectations& expect, const std::vector<reference::JournalEntry>& entries,
@@ -413,8 +414,11 @@ void CompareJournal(const Expectations& expect, const std::vector<reference::Jou
     if (at == entries.size()) {
       // The calls of that operation first: they are the ones the expectation was closest to.
       std::string nearest;
-      for (const auto& entry : entries)
-        if (entry.operation == want.operation) nearest += (nearest.empty() ? "" : ", ") + Describe(entry);
+      for (const auto& entry : entries) {
+        if (entry.operation != want.operation) continue;
+        nearest += (nearest.empty() ? "" : ", ") + Describe(entry);
+        if (want.pointer && entry.pointer) nearest += " under the " + PointerName(*entry.pointer) + " pointer";
+      }
       std::string have = nearest.empty() ? "no call of " + U8(want.operation) : U8(want.operation) + " as " + nearest;
       if (from > 0) have += " (looked for after call " + std::to_string(from) + ", the one matched before it)";
       failures.push_back(Difference("DM call (among the others, in order)", Describe(want),
@@ -430,6 +434,28 @@ void CompareJournal(const Expectations& expect, const std::vector<reference::Jou
       failures.push_back(
           Difference("number of DM calls " + U8(operation), std::to_string(count), std::to_string(have)));
   }
+}
+
+void CompareSettingsReads(const Expectations& expect, const std::vector<reference::TableSettings::Question>& asked,
+                          std::vector<std::string>& failures) {
+  auto describe = [](const std::wstring& path, const std::wstring& text) { return Quote(path) + ", " + Quote(text); };
+  std::vector<std::string> actual;
+  for (const auto& [path, text] : asked) actual.push_back(describe(path, text));
+  if (expect.settings_reads) {
+    bool same = expect.settings_reads->size() == asked.size();
+    for (size_t i = 0; same && i < asked.size(); ++i)
+      same = (*expect.settings_reads)[i].path == asked[i].first && (*expect.settings_reads)[i].text == asked[i].second;
+    if (!same) {
+      std::vector<std::string> wanted;
+      for (const auto& want : *expect.settings_reads) wanted.push_back(describe(want.path, want.text));
+      failures.push_back(Difference("settings questions (exactly these, in order)", ListLines(wanted),
+                                    ListLines(actual, "settings questions")));
+    }
+  }
+  if (expect.settings_read_count && *expect.settings_read_count != static_cast<int>(asked.size()))
+    failures.push_back(Difference("number of settings questions (ReadSystemValue)",
+                                  std::to_string(*expect.settings_read_count),
+                                  std::to_string(asked.size()) + "; " + ListLines(actual, "settings questions")));
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
@@ -610,6 +636,7 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   for (const auto& warning : result_case.warnings) out << kIndent << Paint("warning", kYellow, options) << ": " << warning << "\n";
 
   const size_t log_before = station.log->lines().size();
+  const size_t settings_before = station.settings->questions().size();
   const size_t journal_before = station.dm->journal().entries().size();
   station.screen->ClearRecords();
   if (options.before_step) options.before_step(index, step, station);
@@ -678,7 +705,9 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   const std::vector<reference::JournalEntry> step_entries(entries.begin() + static_cast<std::ptrdiff_t>(journal_before),
                                                           entries.end());
   if (options.show_journal)
-    for (const auto& entry : step_entries) out << kIndent << "dm  " << Describe(entry) << "\n";
+    for (const auto& entry : step_entries)
+      out << kIndent << "dm  " << Describe(entry)
+          << (entry.pointer == MousePointer::Hourglass ? "  (hourglass)" : "") << "\n";
 
   for (auto& failure : station.op->TakeFailures()) failures.push_back(std::move(failure));
   const Expectations& expect = step.expect;
@@ -714,6 +743,9 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
     CompareValue(want, args[name], "out " + name, secret, failures);
   }
   CompareLog(expect, step_lines, failures);
+  const auto& questions = station.settings->questions();
+  CompareSettingsReads(expect, {questions.begin() + static_cast<std::ptrdiff_t>(settings_before), questions.end()},
+                       failures);
   CompareJournal(expect, step_entries, failures);
   if (expect.pointer && *expect.pointer != station.screen->pointer())
     failures.push_back(

@@ -240,6 +240,10 @@ Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> s
   // Every screen call, the DM's forms included, passes the counter on its way to the screen.
   const auto counted_screen = MakeCountingScreen(screen, platform_faults);
   dm = std::make_shared<reference::ReferenceDmClient>(store, counted_screen);
+  dm->journal().set_pointer_source([weak = std::weak_ptr<reference::ReferenceScreen>(screen)] {
+    const auto held = weak.lock();
+    return held ? held->pointer() : MousePointer::Default;
+  });
   log = std::make_shared<reference::RecordingLog>();
   settings = std::make_shared<reference::TableSettings>();
   if (clock_spec.system) {

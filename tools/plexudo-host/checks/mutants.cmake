@@ -54,6 +54,6 @@ plexudo_mutant(plexudo_mutant_trap SOURCE src/adapters/import_class.cpp
 # The default pointer set back on the way out of a successful log-in only, not by the guard on
 # every way out: every failure after the hourglass leaves it.
 plexudo_mutant(plexudo_mutant_pointer SOURCE src/dm/session.cpp
-  REPLACE "pointer_back.emplace()@SEMICOLON@" "(void)pointer_back@SEMICOLON@"
+  REPLACE "pointer_back.emplace(" "pointer_back.reset()@SEMICOLON@ (void)("
           "    Connected = true@SEMICOLON@\n    return true@SEMICOLON@\n  } catch"
-          "    Connected = true@SEMICOLON@\n    SetMousePointer(MousePointer::Default)@SEMICOLON@\n    return true@SEMICOLON@\n  } catch")
+          "    Connected = true@SEMICOLON@\n    if (screen) screen->SetMousePointer(MousePointer::Default)@SEMICOLON@\n    return true@SEMICOLON@\n  } catch")
