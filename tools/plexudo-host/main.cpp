@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
   }
   run_options.color = UseColour(no_color);
   CleanUpOnInterrupt();
+  RemoveAbandonedWorkFolders();
 
   std::unique_ptr<LoadedModule> loaded;
   try {
