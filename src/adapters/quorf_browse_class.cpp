@@ -82,10 +82,10 @@ int32_t QuorfBrowse_Class::IQuorf_BrowseField(std::vector<PluginParameter>& quor
     // 1.
     if (!IsSessionConnected()) return 2;
     const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
-    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
 
     // 2.
     values_out.assign(1, std::wstring());
+    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
 
     // 3. A later record of the same identifier wins.
     std::wstring mode;

@@ -195,10 +195,9 @@ bool Upload_Class::IUpload_UploadDocument(const std::wstring& document_path, con
                                           std::vector<PluginParameter>& /*upload_parameters*/,
                                           UploadStatus* /*upload_status*/) {
   try {
-    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
-
     // 1.
     LogMessage(L"Gathering system and user defined field values.", level::kProgress);
+    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
 
     // 2. Sorted by name; any name that is not a built-in one is a user-defined column.
     std::wstring author_id, docname, application_id, profile_form, parent_document, parent_folder, storage, type_id,

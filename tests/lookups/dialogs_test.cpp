@@ -283,6 +283,47 @@ TEST_F(ListLookupTest, ThePickersAskTheSharedWrapperAndTrapTheirFailures) {
     tb.screen->StopRaising();
   }
 
+  // Every pointer setting and the show of each picker failing in turn.
+  struct Picker {
+    const char* what;
+    std::function<int16_t(std::wstring&)> run;
+  };
+  const std::vector<Picker> pickers = {
+      {"form picker", [](std::wstring& s) { return SharedEDocs->ShowProfileFormLookup(s); }},
+      {"column picker", [](std::wstring& s) { return SharedEDocs->ShowProfileFormColumnsLookup(L"DEF_PROF", L"", s); }},
+  };
+  auto answer = [&] {
+    tb.op->Expect(L"ChooseFromList_Form", {OperatorAction::Select(L"List1", 0), OperatorAction::Click(L"OKButton")});
+  };
+  for (const auto& picker : pickers) {
+    ClearRecords();
+    answer();
+    picker.run(selected);
+    const int pointer_calls = static_cast<int>(PointerChanges().size());
+    ASSERT_GE(pointer_calls, 2);  // busy, normal before the show; the catalogue read sets one of its own
+    std::vector<std::pair<std::wstring, int>> calls = {{L"ShowModal", 1}};
+    for (int nth = 1; nth <= pointer_calls; ++nth) calls.emplace_back(L"SetMousePointer", nth);
+    for (const auto& [operation, nth] : calls) {
+      SCOPED_TRACE(std::string(picker.what) + " " + ToUtf8(operation) + " #" + std::to_string(nth));
+      ClearRecords();
+      tb.screen->RaiseAt(operation, nth, 7, L"Out of memory");
+      answer();
+      selected = L"before";
+      int16_t result = 9;
+      EXPECT_NO_THROW(result = picker.run(selected));
+      EXPECT_LE(result, 0);  // -1, or 0 where the catalogue trapped it and had nothing to offer
+      if (result != 0) {
+        EXPECT_EQ(selected, L"before");
+      }
+      bool written = false;
+      for (const auto& line : tb.log->lines()) written = written || line.text.find(L"Out of memory") != std::wstring::npos;
+      EXPECT_TRUE(written);
+      EXPECT_EQ(tb.screen->pointer(), MousePointer::Default);
+      tb.screen->StopRaising();
+      tb.op->Clear();
+    }
+  }
+
   // Without the shared wrapper.
   const std::shared_ptr<EDocs_Class> shared = SharedEDocs;
   SharedEDocs.reset();

@@ -67,10 +67,14 @@ TEST_F(FolderLookupTest, EveryOtherEndingOfTheFormLeavesTheOutputsAsPassed) {
        {calling, {L"EDocs_Class.ShowFolderLookup: ActiveX component can't create object: 429", 1}}},
       {"the form fails", [&] { tb.dm->faults().RaiseAt(L"QuickRetrieve.Show", 1, 5, L"The form failed."); }, -1,
        {calling, {L"EDocs_Class.ShowFolderLookup: The form failed.", 1}}},
+      // The DM shows its form on the screen and keeps the failure as its own.
+      {"the screen cannot show the form", [&] { tb.screen->RaiseAt(L"ShowModal", 1, 7, L"Out of memory"); }, -1,
+       {calling, {L"EDocs_Class.ShowFolderLookup: Out of memory", 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     tb.dm->faults().Clear();
+    tb.screen->StopRaising();
     ClearRecords();
     c.arrange();
     std::wstring name = L"before";

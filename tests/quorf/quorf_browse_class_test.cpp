@@ -222,12 +222,13 @@ TEST_F(QuorfTest, ACaughtErrorIsWrittenAndAnswersMinusOne) {
   LogIn();
   SharedParameterHelper.reset();
   std::vector<PluginParameter> parameters = Parameters({});
-  std::vector<std::wstring> values;
+  std::vector<std::wstring> values = {L"old", L"older"};
   std::vector<std::wstring> hidden;
   std::wstring value;
   const std::wstring missing = L"Object variable not set (SharedParameterHelper)";
 
   EXPECT_EQ(quorf->IQuorf_BrowseField(parameters, values, hidden), -1);
+  EXPECT_EQ(values, std::vector<std::wstring>{L""}) << "reset before the parameters are read";
   EXPECT_EQ(quorf->IQuorf_EditCustomParameter(L"column_name", parameters, value), -1);
 
   EXPECT_EQ(tb.log->lines(), (std::vector<LogLine>{{L"QuorfBrowse_Class.IQuorf_BrowseField: " + missing, 1},
