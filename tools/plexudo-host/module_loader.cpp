@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "foundation/handled_error.h"
+
 namespace plexudo::host {
+
+void SharedEDocsOperations::RaiseIfRaised(const ModuleStatus& status) {
+  if (status.raised) throw HandledError(status.number, status.description);
+}
 
 LoadedModule::LoadedModule(const std::filesystem::path& file) : file_(file) {
   // RTLD_LOCAL keeps the library's symbols to itself; RTLD_NOW reports a missing symbol here

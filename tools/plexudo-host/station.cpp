@@ -230,7 +230,8 @@ std::vector<std::string> NarratingOperator::TakeFailures() {
 
 Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> store_in, const ClockSpec& clock_spec,
                  std::ostream& out, std::filesystem::path work_dir_in)
-    : module(module_in), store(std::move(store_in)), work_dir(std::move(work_dir_in)) {
+    : module(module_in), store(std::move(store_in)), work_dir(std::move(work_dir_in)),
+      shared_edocs_(module_in.SharedEDocs()) {
   op = std::make_shared<NarratingOperator>(out);
   screen = std::make_shared<reference::ReferenceScreen>(op);
   op->set_pointer_source([weak = std::weak_ptr<reference::ReferenceScreen>(screen)] {
