@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   run->add_flag("--stop-on-failure", run_options.stop_on_failure, "stop at the first step that does not hold");
   run->add_option("--step", run_options.steps,
                   "run only step N of each file (the steps before it run unreported); may be repeated")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
   run->add_option("--name", run_options.names,
                   "run only the steps whose call or title contains TEXT (any letter case); may be repeated")
       ->type_name("TEXT");
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
   }
   run_options.color = UseColour(no_color);
   CleanUpOnInterrupt();
+  RemoveAbandonedWorkFolders();
 
   std::unique_ptr<LoadedModule> loaded;
   try {

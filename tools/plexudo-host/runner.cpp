@@ -1,11 +1,13 @@
 #include "runner.h"
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -787,8 +789,29 @@ std::vector<std::string> LocationLines(const CaseResult& one) {
 
 }  // namespace
 
+namespace {
+constexpr char kWorkFolderPrefix[] = "plexudo-host-";
+}  // namespace
+
+void RemoveAbandonedWorkFolders() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(error), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kWorkFolderPrefix, 0) != 0 || !entry.is_directory(error)) continue;
+    // "plexudo-host-<pid>-XXXXXX": the run that made it is gone when its process is.
+    const char* digits = name.c_str() + sizeof kWorkFolderPrefix - 1;
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove_all(entry.path(), error);
+  }
+}
+
 WorkFolder::WorkFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "plexudo-host-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() /
+                         (kWorkFolderPrefix + std::to_string(::getpid()) + "-XXXXXX"))
+                            .string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder in " + pattern);
   path_ = pattern;
   RemoveOnInterrupt(path_);
@@ -1035,8 +1058,8 @@ std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::pat
           for (const auto& line : LocationLines(one)) out << "  " << line << "\n";
         out << "\n";
       } else if (!options.quiet) {
-        out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps << " steps"
-            << skipped_text << "\n\n";
+        out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps
+            << (outcome.steps == 1 ? " step" : " steps") << skipped_text << "\n\n";
       }
       if (outcome.stopped) {
         suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

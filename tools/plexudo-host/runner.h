@@ -59,7 +59,10 @@ struct RunOutcome {
   bool stopped = false;           // --stop-on-failure ended the run early
 };
 
-// A private folder for one run, removed with the object.
+// The work folders of runs that were killed outright (their process is gone).
+void RemoveAbandonedWorkFolders();
+
+// A private folder for one run, removed with the object (and when the run is interrupted).
 class WorkFolder {
  public:
   WorkFolder();
