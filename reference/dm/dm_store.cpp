@@ -43,6 +43,13 @@ CREATE TABLE IF NOT EXISTS versions(number INTEGER NOT NULL, version_number INTE
 // Rounds of SHA-256 over salt and password: slows guessing from a stolen file a little.
 constexpr int kHashRounds = 1000;
 
+// GCC 12 at -O3 inlines the vector inserts below and warns of copies past the 32-byte digest
+// and out of an empty text; neither happens (a known false positive of its vector::insert).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 std::string HashPassword(const std::string& salt_hex, const std::wstring& password) {
   const std::string utf8 = ToUtf8(password);
   std::vector<uint8_t> data(salt_hex.begin(), salt_hex.end());
@@ -55,6 +62,9 @@ std::string HashPassword(const std::string& salt_hex, const std::wstring& passwo
   }
   return ToHex(digest.data(), digest.size());
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Compares without stopping at the first difference.
 bool SameText(const std::string& a, const std::string& b) {
