@@ -37,12 +37,14 @@ inline constexpr int32_t kNotImplemented = 445;    // an operation this build do
 inline constexpr int32_t kOverflow = 6;            // a number that does not fit its type
 inline constexpr int32_t kInvalidUseOfNull = 94;   // a Null value read as text
 inline constexpr int32_t kCannotCreateObject = 429;  // the DM client is not installed
+inline constexpr int32_t kOutOfStringSpace = 14;   // a text that would grow past its bound
 }  // namespace error_number
 
 // The texts that go with the numbers above, where the number has a fixed text.
 namespace error_text {
 inline constexpr wchar_t kCannotCreateObject[] = L"ActiveX component can't create object";
 inline constexpr wchar_t kInvalidUseOfNull[] = L"Invalid use of Null";
+inline constexpr wchar_t kOutOfStringSpace[] = L"Out of string space";
 }  // namespace error_text
 
 // A trap's handler. Every trap opens one as the first statement of its catch block:

@@ -40,6 +40,10 @@ std::wstring ReplaceEdocsPlaceholders(const std::wstring& text, const std::wstri
 // Text helpers, letter case folded for non-ASCII letters too.
 std::wstring ToUpperText(const std::wstring& text);
 std::wstring ToLowerText(const std::wstring& text);
+// The letter-case class of one character, and of every character of a text (the same length):
+// two characters are equal ignoring case exactly when their folds are equal.
+char32_t FoldCase(char32_t code) noexcept;
+std::wstring FoldCaseText(const std::wstring& text);
 bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b);
 // Replaces every occurrence of find in text, letter case ignored.
 std::wstring ReplaceIgnoreCase(const std::wstring& text, const std::wstring& find, const std::wstring& replacement);

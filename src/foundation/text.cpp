@@ -35,6 +35,13 @@ std::wstring ToLowerText(const std::wstring& text) {
   return out;
 }
 
+// Folds to capitals, as ToUpperText does, so every comparison that ignores case agrees.
+char32_t FoldCase(char32_t code) noexcept {
+  return static_cast<char32_t>(WideLetters().toupper(static_cast<wchar_t>(code)));
+}
+
+std::wstring FoldCaseText(const std::wstring& text) { return ToUpperText(text); }
+
 bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b) {
   return a.size() == b.size() && ToUpperText(a) == ToUpperText(b);
 }
