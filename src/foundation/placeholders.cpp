@@ -29,6 +29,9 @@ bool IsAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' &
 
 char32_t Fold(wchar_t c) { return FoldCase(static_cast<char32_t>(c)); }
 
+// Folded only where a token may start, so texts without one never reach the case tables.
+bool SameLetter(wchar_t c, wchar_t letter) { return c == letter || Fold(c) == Fold(letter); }
+
 // The next "<<" at or after from, or npos.
 size_t FindOpening(std::wstring_view text, size_t from) {
   while (from + 1 < text.size()) {
@@ -234,11 +237,10 @@ std::wstring TextSoFar(const std::optional<ChainedReplacement>& working, const s
 
 std::vector<PlaceholderMatch> FindSystemPlaceholders(std::wstring_view text) {
   std::vector<PlaceholderMatch> matches;
-  const char32_t fold_s = FoldCase(U'S');
   LastClosingOfLine closing(text);
   for (size_t at = FindOpening(text, 0); at != std::wstring_view::npos;) {
     size_t end = 0;
-    if (at + 2 < text.size() && Fold(text[at + 2]) == fold_s) {
+    if (at + 2 < text.size() && SameLetter(text[at + 2], L'S')) {
       // "S", at least one character, then the line's last ">>".
       const size_t last = closing.At(at);
       if (last != std::wstring_view::npos && last >= at + 4) end = last + 2;
@@ -261,11 +263,10 @@ std::vector<PlaceholderMatch> FindSystemPlaceholders(std::wstring_view text) {
 
 std::vector<PlaceholderMatch> FindFieldPlaceholders(std::wstring_view text) {
   std::vector<PlaceholderMatch> matches;
-  const char32_t fold_f = FoldCase(U'F');
   auto closes_at = [&](size_t at) { return at + 1 < text.size() && text[at] == L'>' && text[at + 1] == L'>'; };
   for (size_t at = FindOpening(text, 0); at != std::wstring_view::npos;) {
     size_t end = 0;
-    if (at + 3 < text.size() && Fold(text[at + 2]) == fold_f && IsDigit(text[at + 3])) {
+    if (at + 3 < text.size() && SameLetter(text[at + 2], L'F') && IsDigit(text[at + 3])) {
       // A second digit, when there is one, must be followed by ">>": the pattern cannot give it back.
       if (at + 4 < text.size() && IsDigit(text[at + 4])) {
         if (closes_at(at + 5)) end = at + 7;
