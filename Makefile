@@ -4,9 +4,13 @@ SAN_DIR   ?= build-sanitize
 REL_DIR   ?= build-release
 BENCH_DIR ?= build-bench
 JOBS      ?= $(shell nproc)
-PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev
+PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev libxml2-utils
+# Plexudo.dll: cross-built with MinGW-w64, tested under Wine. Linux `make test` needs none of these.
+WIN_DIR      ?= build-windows
+WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libwine-dev libwine \
+                wine64 wine libgtest-dev
 
-.PHONY: all deps build test test-sanitize release bench demo validate clean
+.PHONY: all deps build test test-sanitize release bench demo validate clean windows-deps windows test-windows
 
 all: build
 
@@ -45,5 +49,15 @@ demo: build
 validate: build
 	$(BUILD_DIR)/tools/plexudo-host/plexudo-host validate
 
+windows-deps:
+	@bash scripts/install-deps.sh $(WIN_PACKAGES)
+
+windows: windows-deps
+	cmake -S windows -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/mingw-toolchain.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WIN_DIR) -j $(JOBS)
+
+test-windows: windows
+	bash windows/tests/run.sh $(WIN_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR) $(REL_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(SAN_DIR) $(REL_DIR) $(BENCH_DIR) $(WIN_DIR)

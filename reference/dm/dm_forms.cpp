@@ -141,7 +141,17 @@ ProfileForm::ProfileForm(Screen& screen, const FormInfo& form, const std::map<st
     box.enabled = !column.read_only;
     top += kRowHeight + 60;
   }
+  AddButton(L"Launch_Button", L"Launch: No", kMargin, top + kMargin);
   AddOkCancel(top + kMargin);
+}
+
+void ProfileForm::OnClick(const std::wstring& control_name) {
+  if (control_name == L"Launch_Button") {
+    launch_ = !launch_;
+    control(L"Launch_Button").text = launch_ ? L"Launch: Yes" : L"Launch: No";
+  } else {
+    DmForm::OnClick(control_name);
+  }
 }
 
 std::map<std::wstring, std::wstring> ProfileForm::values() const {

@@ -64,16 +64,23 @@ class QuickRetrieveForm : public DmForm {
   std::vector<int32_t> selection_;
 };
 
-// The profile form: one text box per column, read-only columns disabled.
+// The profile form: one text box per column, read-only columns disabled, and a toggle asking the
+// DM to open the document after it is filed. Its answer has bit 0 set after OK and bit 1 while
+// the toggle is on, so the operator can make it answer 0, 1, 2 or 3.
 class ProfileForm : public DmForm {
  public:
   ProfileForm(Screen& screen, const FormInfo& form, const std::map<std::wstring, std::wstring>& values,
               int32_t document_number);
   // The texts of the column boxes, by column name.
   std::map<std::wstring, std::wstring> values() const;
+  int16_t answer() const { return static_cast<int16_t>((accepted() ? 1 : 0) | (launch_ ? 2 : 0)); }
+
+ protected:
+  void OnClick(const std::wstring& control_name) override;
 
  private:
   std::vector<ColumnSpec> columns_;
+  bool launch_ = false;
 };
 
 // The version chooser: the document's versions, the latest preselected.

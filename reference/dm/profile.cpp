@@ -345,11 +345,12 @@ class ProfileImpl : public dm::Profile, ObjectBase {
     return Call(L"Profile.ShowProfileForm", {std::to_wstring(mode)}, Reset::Keep, [&] {
       ProfileForm form(screen(), profile_->form, profile_->values, profile_->number);
       screen().ShowModal(form);
-      if (!form.accepted()) return int16_t{0};
-      auto typed = form.values();
-      for (const auto& column : profile_->form.columns)
-        if (!column.read_only) profile_->values[column.name] = typed[column.name];
-      return int16_t{1};
+      if (form.accepted()) {
+        auto typed = form.values();
+        for (const auto& column : profile_->form.columns)
+          if (!column.read_only) profile_->values[column.name] = typed[column.name];
+      }
+      return form.answer();
     });
   }
   int16_t ShowAccessForm(bool modal) override {
@@ -484,6 +485,9 @@ class ProfileImpl : public dm::Profile, ObjectBase {
       typist_id = form.typist_id();
       comment = form.comment();
     }
+    // The version is made on the profile as it stands: a value set on it since it was fetched
+    // (as "ITEM_TYPE" before a new version) is stored with the version.
+    store.UpdateColumns(profile_->number, profile_->values);
     const VersionInfo version = store.AddVersion(profile_->number, author_id, typist_id, comment, Extension(path));
     std::filesystem::copy_file(std::filesystem::path(path), version.file,
                                std::filesystem::copy_options::overwrite_existing, ec);

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -32,6 +33,26 @@ const char* KindName(ControlKind kind) {
   return "control";
 }
 
+// A text from the plug-in or the DM as the terminal shows it: control characters, escape
+// sequences and direction marks escaped, so that none can rewrite or hide what is drawn.
+std::string Printable(const std::wstring& text) {
+  std::wstring plain;
+  std::string out;
+  for (const wchar_t c : text) {
+    const bool unprintable = c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+                             (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    if (!unprintable) {
+      plain += c;
+      continue;
+    }
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, c < 0x100 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
+    out += ToUtf8(plain) + buffer;
+    plain.clear();
+  }
+  return out + ToUtf8(plain);
+}
+
 bool IsList(const Control& control) {
   return control.kind == ControlKind::ListBox || control.kind == ControlKind::ComboBox;
 }
@@ -40,7 +61,7 @@ std::string Shown(const Control& control) {
   if (control.password_char != 0)
     return std::string(control.text.size(),
                        static_cast<char>(control.password_char < 128 ? control.password_char : '*'));
-  return ToUtf8(control.text);
+  return Printable(control.text);
 }
 
 // A caption without its access-key marks: "&User Name:" reads "User Name:", "&&" is one "&".
@@ -50,7 +71,7 @@ std::string Caption(const std::wstring& text) {
     if (text[i] == L'&' && i + 1 < text.size()) ++i;
     plain += text[i];
   }
-  return ToUtf8(plain);
+  return Printable(plain);
 }
 
 // The visible controls, numbered from 1 in the form's order.
@@ -72,7 +93,7 @@ const char kHelp[] =
 
 std::string TerminalOperator::Render(const FormModel& form) {
   std::ostringstream out;
-  out << "+-- " << ToUtf8(form.caption) << "  [" << ToUtf8(form.form_name()) << "]\n";
+  out << "+-- " << Printable(form.caption) << "  [" << Printable(form.form_name()) << "]\n";
   int number = 0;
   for (const Control* control : Visible(form)) {
     ++number;
@@ -92,13 +113,13 @@ std::string TerminalOperator::Render(const FormModel& form) {
       default:
         break;
     }
-    if (!control->tool_tip.empty()) out << "   (" << ToUtf8(control->tool_tip) << ")";
+    if (!control->tool_tip.empty()) out << "   (" << Printable(control->tool_tip) << ")";
     out << "\n";
     if (IsList(*control)) {
-      if (control->kind == ControlKind::ComboBox) out << "|      text: [" << ToUtf8(control->text) << "]\n";
+      if (control->kind == ControlKind::ComboBox) out << "|      text: [" << Printable(control->text) << "]\n";
       for (size_t i = 0; i < control->entries.size(); ++i)
         out << "|      " << (static_cast<int>(i) == control->selected_index ? "> " : "  ") << i << ". "
-            << ToUtf8(control->entries[i]) << "\n";
+            << Printable(control->entries[i]) << "\n";
       if (control->entries.empty()) out << "|      (no entries)\n";
     }
   }
@@ -161,9 +182,29 @@ bool TerminalOperator::Command(FormModel& form) {
     out_ << Render(form);
     return true;
   }
+  // A command the form would ignore is answered with why, instead of silence.
+  auto ignored = [&](const Control& control) -> bool {
+    if (!control.enabled) {
+      out_ << "  " << ToUtf8(control.name) << " is disabled: nothing happens\n";
+      return true;
+    }
+    return false;
+  };
   if (verb == "enter") {
+    const bool on_button = form.has_control(form.focus) && form.control(form.focus).kind == ControlKind::Button;
+    const std::wstring button = on_button ? form.focus : form.default_button;
+    if (button.empty()) {
+      out_ << "  the form has no default button: Enter does nothing\n";
+      return true;
+    }
+    if (form.has_control(button) && ignored(form.control(button))) return true;
     form.PressEnter();
   } else if (verb == "escape" || verb == "esc") {
+    if (form.cancel_button.empty()) {
+      out_ << "  the form has no cancel button: Escape does nothing\n";
+      return true;
+    }
+    if (form.has_control(form.cancel_button) && ignored(form.control(form.cancel_button))) return true;
     form.PressEscape();
   } else if (verb == "close") {
     form.CloseBox();
@@ -175,12 +216,26 @@ bool TerminalOperator::Command(FormModel& form) {
       return true;
     }
     const std::wstring name = control->name;
+    if (ignored(*control)) return true;
+    if (verb == "select" && !IsList(*control)) {
+      out_ << "  " << ToUtf8(name) << " is not a list: select does nothing (click or type it)\n";
+      return true;
+    }
+    if (verb == "type" && control->kind != ControlKind::TextBox && control->kind != ControlKind::ComboBox) {
+      out_ << "  " << ToUtf8(name) << " is not a text box: type does nothing\n";
+      return true;
+    }
     if (verb == "click") {
       form.Click(name);
     } else if (verb == "select") {
       int index = -1;
       if (!(words >> index)) {
         out_ << "  select N ENTRY: give the entry's number\n";
+        return true;
+      }
+      if (index < -1 || index >= static_cast<int>(control->entries.size())) {
+        out_ << "  " << ToUtf8(name) << " has " << control->entries.size() << " entries (0 to "
+             << static_cast<int>(control->entries.size()) - 1 << "): entry " << index << " does nothing\n";
         return true;
       }
       form.SelectEntry(name, index);

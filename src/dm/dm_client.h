@@ -2,15 +2,20 @@
 // The eDocs DM client object model as the plug-in uses it. Every operation may raise
 // HandledError (number and description); the calling routine traps it. Collections count from 1.
 // An operation that answers an object answers nullptr for "none".
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace plexudo::dm {
 
-// A value read by property name at run time (trustee items, look-up rows, SQL columns).
+// A value read by property name at run time (trustee items, look-up rows, SQL columns). Every
+// constructor is explicit and takes exactly its kind: a narrow text, a pointer or a character
+// does not quietly become a truth value or a number.
 class Variant {
  public:
   struct Empty {
@@ -21,11 +26,20 @@ class Variant {
   };
   Variant() = default;
   static Variant MakeNull() { Variant v; v.value_ = Null{}; return v; }
-  Variant(bool b) : value_(b) {}
-  Variant(int64_t i) : value_(i) {}
-  Variant(int32_t i) : value_(static_cast<int64_t>(i)) {}
-  Variant(std::wstring s) : value_(std::move(s)) {}
-  Variant(const wchar_t* s) : value_(std::wstring(s)) {}
+  template <typename B>
+    requires std::same_as<B, bool>
+  explicit Variant(B b) : value_(b) {}
+  // Any integer type up to 64 bits whose values all fit a signed 64-bit number ("long" too,
+  // whether it has 32 or 64 bits), but no character type.
+  template <std::integral I>
+    requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, wchar_t> &&
+             !std::same_as<I, char8_t> && !std::same_as<I, char16_t> && !std::same_as<I, char32_t> &&
+             (std::is_signed_v<I> || sizeof(I) < sizeof(int64_t)))
+  explicit Variant(I i) : value_(static_cast<int64_t>(i)) {}
+  explicit Variant(std::wstring s) : value_(std::move(s)) {}
+  explicit Variant(const wchar_t* s) : value_(std::wstring(s)) {}
+  Variant(const char*) = delete;
+  Variant(std::nullptr_t) = delete;
 
   bool is_empty() const { return std::holds_alternative<Empty>(value_); }
   bool is_null() const { return std::holds_alternative<Null>(value_); }
@@ -35,7 +49,8 @@ class Variant {
 
   // Conversions in the manner of the DM's automation values: Empty reads as "" / false / 0;
   // Null cannot be read as text (raises "Invalid use of Null"); a text reads as a truth value
-  // when it is "true"/"false" in any case or a number.
+  // when it is "true"/"false" in any letter case or a whole number, and as a number when it is
+  // a whole decimal number (blanks around it, an optional sign, ASCII digits) that fits 64 bits.
   std::wstring AsText() const;
   bool AsBool() const;
   // Null reads as false (the trustee rights flags).

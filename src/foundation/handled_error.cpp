@@ -1,6 +1,7 @@
 #include "foundation/handled_error.h"
 
-#include <cwctype>
+#include "foundation/shared_code.h"
+
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -26,7 +27,7 @@ ErrorInfo ReadException(const std::exception_ptr& current) noexcept {
     }
   } catch (const std::exception& error) {
     try {
-      return {error_number::kStandardLibrary, FromUtf8(error.what())};
+      return {error_number::kStandardLibrary, FromNarrowText(error.what())};
     } catch (...) {
       return {error_number::kStandardLibrary, L""};
     }
@@ -59,73 +60,208 @@ void RaiseObjectMissing(const std::wstring& what) {
 
 void RaiseCannotCreateObject() { throw HandledError(error_number::kCannotCreateObject, error_text::kCannotCreateObject); }
 
-int32_t ToInt32(const std::wstring& text) {
+namespace {
+
+// A whole decimal number: blanks around it, an optional sign, then ASCII digits only. Raises
+// the type mismatch for anything else and the overflow past [minimum, maximum].
+int64_t ToWholeNumber(const std::wstring& text, int64_t minimum, uint64_t maximum, const wchar_t* width) {
   size_t begin = 0;
   size_t end = text.size();
-  while (begin < end && std::iswspace(text[begin])) ++begin;
-  while (end > begin && std::iswspace(text[end - 1])) --end;
-  const std::wstring trimmed = text.substr(begin, end - begin);
-  size_t digits_start = (!trimmed.empty() && (trimmed[0] == L'-' || trimmed[0] == L'+')) ? 1 : 0;
-  bool valid = trimmed.size() > digits_start;
-  for (size_t i = digits_start; valid && i < trimmed.size(); ++i) valid = std::iswdigit(trimmed[i]) != 0;
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  const bool negative = begin < end && text[begin] == L'-';
+  const size_t digits = begin < end && (text[begin] == L'-' || text[begin] == L'+') ? begin + 1 : begin;
+  bool valid = digits < end;
+  for (size_t i = digits; valid && i < end; ++i) valid = IsDecimalDigit(text[i]);
   if (!valid) throw HandledError(error_number::kTypeMismatch, L"Type mismatch: '" + text + L"' is not a number");
-  long long value = 0;
-  for (size_t i = digits_start; i < trimmed.size(); ++i) {
-    value = value * 10 + (trimmed[i] - L'0');
-    if (value > static_cast<long long>(std::numeric_limits<int32_t>::max()) + 1)
-      throw HandledError(error_number::kOverflow, L"Overflow: '" + text + L"' does not fit a 32-bit number");
+  // The magnitude, up to one past the largest value so that the smallest negative one fits.
+  const uint64_t limit = negative ? static_cast<uint64_t>(-(minimum + 1)) + 1 : maximum;
+  uint64_t magnitude = 0;
+  for (size_t i = digits; i < end; ++i) {
+    const uint64_t digit = static_cast<uint64_t>(text[i] - L'0');
+    if (magnitude > (limit - digit) / 10)
+      throw HandledError(error_number::kOverflow,
+                         L"Overflow: '" + text + L"' does not fit a " + width + L" number");
+    magnitude = magnitude * 10 + digit;
   }
-  if (trimmed[0] == L'-') value = -value;
-  if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
-    throw HandledError(error_number::kOverflow, L"Overflow: '" + text + L"' does not fit a 32-bit number");
-  return static_cast<int32_t>(value);
+  if (!negative) return static_cast<int64_t>(magnitude);
+  return magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1;
 }
 
-std::string ToUtf8(const std::wstring& text) {
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code > 0x10FFFF || IsSurrogate(code)) code = kReplacement;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Code units of 16 bits: a high surrogate followed by a low one is one character; a surrogate
+// on its own is not a character and becomes U+FFFD.
+template <typename Unit>
+std::string Utf16ToUtf8(const Unit* text, size_t size) {
   std::string out;
-  out.reserve(text.size());
-  for (wchar_t wc : text) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+  out.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    const char32_t unit = static_cast<char16_t>(text[i]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size) {
+      const char32_t next = static_cast<char16_t>(text[i + 1]);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        ++i;
+        continue;
+      }
     }
+    AppendUtf8(out, unit);
   }
   return out;
 }
 
+// Decodes strict UTF-8: an overlong form, an encoded surrogate, a value past U+10FFFF, a stray
+// or missing continuation byte each become one U+FFFD for the longest bad start of a sequence
+// (as the Unicode Standard recommends). Answers false at the first such fault when `strict`.
+template <typename Emit>
+bool DecodeUtf8(const std::string& text, Emit&& emit, bool strict) {
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      emit(lead);
+      ++i;
+      continue;
+    }
+    size_t extra = 0;
+    char32_t code = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the first continuation byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      code = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      code = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+      if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+      if (strict) return false;
+      emit(kReplacement);
+      ++i;
+      continue;
+    }
+    size_t taken = 1;
+    bool complete = true;
+    for (size_t k = 0; k < extra; ++k, ++taken) {
+      if (i + taken >= size) {
+        complete = false;
+        break;
+      }
+      const unsigned char next = static_cast<unsigned char>(text[i + taken]);
+      const unsigned char from = k == 0 ? low : 0x80;
+      const unsigned char to = k == 0 ? high : 0xBF;
+      if (next < from || next > to) {
+        complete = false;
+        break;
+      }
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!complete) {
+      if (strict) return false;
+      emit(kReplacement);
+      i += taken;
+      continue;
+    }
+    emit(code);
+    i += taken;
+  }
+  return true;
+}
+
+void AppendWide(std::wstring& out, char32_t code) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    if (code >= 0x10000) {
+      out += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+      out += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+      return;
+    }
+  }
+  out += static_cast<wchar_t>(code);
+}
+
+}  // namespace
+
+int32_t ToInt32(const std::wstring& text) {
+  return static_cast<int32_t>(ToWholeNumber(text, std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max(), L"32-bit"));
+}
+
+int64_t ToInt64(const std::wstring& text) {
+  return ToWholeNumber(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), L"64-bit");
+}
+
+std::string ToUtf8(const std::wstring& text) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    return Utf16ToUtf8(text.data(), text.size());
+  } else {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) AppendUtf8(out, static_cast<char32_t>(c));
+    return out;
+  }
+}
+
+std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text.data(), text.size()); }
+
 std::wstring FromUtf8(const std::string& text) {
   std::wstring out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    uint32_t code = 0;
-    size_t extra = 0;
-    if (c < 0x80) { code = c; }
-    else if ((c >> 5) == 0x6) { code = c & 0x1F; extra = 1; }
-    else if ((c >> 4) == 0xE) { code = c & 0x0F; extra = 2; }
-    else if ((c >> 3) == 0x1E) { code = c & 0x07; extra = 3; }
-    else { out += L'\uFFFD'; ++i; continue; }
-    bool ok = true;
-    for (size_t k = 1; k <= extra; ++k) {
-      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) { ok = false; break; }
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    if (!ok) { out += L'\uFFFD'; ++i; continue; }
-    out += static_cast<wchar_t>(code);
-    i += extra + 1;
-  }
+  DecodeUtf8(text, [&](char32_t code) { AppendWide(out, code); }, false);
+  return out;
+}
+
+std::u16string Utf16FromUtf8(const std::string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  DecodeUtf8(
+      text,
+      [&](char32_t code) {
+        if (code >= 0x10000) {
+          out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+          out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+          out += static_cast<char16_t>(code);
+        }
+      },
+      false);
+  return out;
+}
+
+std::wstring FromNarrowText(const char* text) {
+  if (!text) return L"";
+  const std::string narrow(text);
+  if (DecodeUtf8(narrow, [](char32_t) {}, true)) return FromUtf8(narrow);
+  // Not UTF-8: a byte for a character, as the single-byte code pages read the first 256.
+  std::wstring out;
+  out.reserve(narrow.size());
+  for (char c : narrow) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
   return out;
 }
 

@@ -82,9 +82,11 @@ std::shared_ptr<T> Require(std::shared_ptr<T> object, const wchar_t* what) {
   return object;
 }
 
-// Converts a text to a signed 32-bit integer the way the DM wrapper's conversions do: blanks
-// around the number are allowed; anything else raises a type mismatch.
+// Converts a whole decimal number to a signed integer the way the DM wrapper's conversions do:
+// blanks (spaces and tabs) around it, an optional sign, ASCII digits. Anything else raises the
+// type mismatch (13); a number past the type's range raises the overflow (6).
 int32_t ToInt32(const std::wstring& text);
+int64_t ToInt64(const std::wstring& text);
 
 // Runs body and drops any error it raises: for steps that are skipped when they fail, and for
 // the writes of an error trap, which must finish even when the host's log itself fails.
@@ -96,8 +98,17 @@ void IgnoreErrors(Body&& body) noexcept {
   }
 }
 
-// Wide/UTF-8 conversions for texts crossing into narrow APIs (exception texts, files).
+// Wide/UTF-8 conversions for texts crossing into narrow APIs (exception texts, files). A wide
+// text is UTF-32 where wchar_t has 32 bits and UTF-16 where it has 16 (surrogate pairs in and
+// out). What is not a character (a lone surrogate, a value past U+10FFFF; in UTF-8 an overlong
+// form, an encoded surrogate or a broken sequence) becomes U+FFFD.
 std::string ToUtf8(const std::wstring& text);
+std::string ToUtf8(const std::u16string& text);
 std::wstring FromUtf8(const std::string& text);
+std::u16string Utf16FromUtf8(const std::string& text);
+// A narrow text of unknown encoding, such as a standard library's what(): UTF-8 when it is valid
+// UTF-8, else a byte for a character (the first 256 characters, as single-byte code pages read
+// them), so that no text is lost to U+FFFD.
+std::wstring FromNarrowText(const char* text);
 
 }  // namespace plexudo

@@ -23,8 +23,6 @@ using Traits = std::char_traits<wchar_t>;
 // The characters that end a line for the "." of the system pattern.
 bool IsLineEnd(wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\u2028' || c == L'\u2029'; }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-
 bool IsAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
 char32_t Fold(wchar_t c) { return FoldCase(static_cast<char32_t>(c)); }
@@ -266,9 +264,9 @@ std::vector<PlaceholderMatch> FindFieldPlaceholders(std::wstring_view text) {
   auto closes_at = [&](size_t at) { return at + 1 < text.size() && text[at] == L'>' && text[at + 1] == L'>'; };
   for (size_t at = FindOpening(text, 0); at != std::wstring_view::npos;) {
     size_t end = 0;
-    if (at + 3 < text.size() && SameLetter(text[at + 2], L'F') && IsDigit(text[at + 3])) {
+    if (at + 3 < text.size() && SameLetter(text[at + 2], L'F') && IsDecimalDigit(text[at + 3])) {
       // A second digit, when there is one, must be followed by ">>": the pattern cannot give it back.
-      if (at + 4 < text.size() && IsDigit(text[at + 4])) {
+      if (at + 4 < text.size() && IsDecimalDigit(text[at + 4])) {
         if (closes_at(at + 5)) end = at + 7;
       } else if (closes_at(at + 4)) {
         end = at + 6;

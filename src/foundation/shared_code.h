@@ -37,16 +37,22 @@ std::wstring ReplaceFieldPlaceholders(const std::wstring& text);
 std::wstring ReplaceEdocsPlaceholders(const std::wstring& text, const std::wstring& author_id,
                                       const std::wstring& file_name);
 
-// Text helpers, letter case folded for non-ASCII letters too.
+// Text helpers. Letter case comes from one table generated from the Unicode Character Database
+// (simple case mappings and simple case folding), whatever the process locale or the C library
+// say, so an "ä" matches an "Ä". Every comparison that ignores letter case folds both sides.
 std::wstring ToUpperText(const std::wstring& text);
 std::wstring ToLowerText(const std::wstring& text);
-// The letter-case class of one character, and of every character of a text (the same length):
-// two characters are equal ignoring case exactly when their folds are equal.
+// The simple case folding of one character, and of every character of a text. A text keeps its
+// length: where wchar_t is 16 bits wide a surrogate pair folds to a pair.
 char32_t FoldCase(char32_t code) noexcept;
 std::wstring FoldCaseText(const std::wstring& text);
 bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b);
 // Replaces every occurrence of find in text, letter case ignored.
 std::wstring ReplaceIgnoreCase(const std::wstring& text, const std::wstring& find, const std::wstring& replacement);
+// A blank is a space or a horizontal tab; nothing else (no line break, no other Unicode space).
+bool IsBlank(wchar_t c) noexcept;
+// A decimal digit is one of the ASCII digits 0 to 9, whatever the process locale.
+bool IsDecimalDigit(wchar_t c) noexcept;
 // Leading and trailing blanks removed.
 std::wstring TrimText(const std::wstring& text);
 // Splits text at every occurrence of separator ("a;b" -> {"a","b"}; "" -> {""}).

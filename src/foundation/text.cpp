@@ -1,55 +1,84 @@
-// Small text utilities. Letter case is folded with a UTF-8 locale's tables, so non-ASCII
-// letters fold too ("ä" matches "Ä").
-#include <locale>
+// Small text utilities, each with one definition of what it looks at: a blank is a space or a
+// tab, a digit is an ASCII decimal digit, and letter case comes from the Unicode table in
+// case_table.cpp, whatever the process locale or the C library say.
+#include <algorithm>
 
+#include "foundation/case_table.h"
 #include "foundation/shared_code.h"
 
 namespace plexudo {
 namespace {
-// A locale whose tables know letters beyond ASCII, used without touching the process's own
-// locale (the plug-in lives inside the host's process).
-const std::ctype<wchar_t>& WideLetters() {
-  static const std::locale locale = [] {
-    // The last name is the one the Windows runtime knows.
-    for (const char* name : {"C.UTF-8", "en_US.UTF-8", "C.utf8", ".UTF-8"}) {
-      try {
-        return std::locale(name);
-      } catch (...) {
+
+enum class Mapping { Upper, Lower, Fold };
+
+char32_t Map(char32_t code, Mapping mapping) noexcept {
+  if (code < 0x80) {
+    if (mapping == Mapping::Upper) return code >= U'a' && code <= U'z' ? code - 0x20 : code;
+    return code >= U'A' && code <= U'Z' ? code + 0x20 : code;
+  }
+  const case_table::Entry* begin = case_table::kEntries;
+  const case_table::Entry* end = begin + case_table::kEntryCount;
+  const case_table::Entry* found =
+      std::lower_bound(begin, end, code, [](const case_table::Entry& entry, char32_t c) { return entry.code < c; });
+  if (found == end || found->code != code) return code;
+  switch (mapping) {
+    case Mapping::Upper:
+      return found->upper;
+    case Mapping::Lower:
+      return found->lower;
+    case Mapping::Fold:
+      return found->fold;
+  }
+  return code;
+}
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Maps every character of the text. Where wchar_t is 16 bits wide, a surrogate pair is one
+// character; the table keeps every character in its plane, so the text keeps its length and
+// positions found in the mapped text hold in the original.
+std::wstring MapText(const std::wstring& text, Mapping mapping) {
+  std::wstring out = text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char32_t unit = static_cast<char32_t>(out[i]);
+    if constexpr (sizeof(wchar_t) == 2) {
+      if (IsHighSurrogate(unit) && i + 1 < out.size() && IsLowSurrogate(static_cast<char32_t>(out[i + 1]))) {
+        const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(out[i + 1]) - 0xDC00);
+        const char32_t mapped = Map(code, mapping) - 0x10000;
+        out[i] = static_cast<wchar_t>(0xD800 + (mapped >> 10));
+        out[i + 1] = static_cast<wchar_t>(0xDC00 + (mapped & 0x3FF));
+        ++i;
+        continue;
       }
     }
-    return std::locale::classic();
-  }();
-  return std::use_facet<std::ctype<wchar_t>>(locale);
+    out[i] = static_cast<wchar_t>(Map(unit, mapping));
+  }
+  return out;
 }
+
 }  // namespace
 
-std::wstring ToUpperText(const std::wstring& text) {
-  std::wstring out = text;
-  WideLetters().toupper(out.data(), out.data() + out.size());
-  return out;
-}
+bool IsBlank(wchar_t c) noexcept { return c == L' ' || c == L'\t'; }
 
-std::wstring ToLowerText(const std::wstring& text) {
-  std::wstring out = text;
-  WideLetters().tolower(out.data(), out.data() + out.size());
-  return out;
-}
+bool IsDecimalDigit(wchar_t c) noexcept { return c >= L'0' && c <= L'9'; }
 
-// Folds to capitals, as ToUpperText does, so every comparison that ignores case agrees.
-char32_t FoldCase(char32_t code) noexcept {
-  return static_cast<char32_t>(WideLetters().toupper(static_cast<wchar_t>(code)));
-}
+char32_t FoldCase(char32_t code) noexcept { return Map(code, Mapping::Fold); }
 
-std::wstring FoldCaseText(const std::wstring& text) { return ToUpperText(text); }
+std::wstring FoldCaseText(const std::wstring& text) { return MapText(text, Mapping::Fold); }
+
+std::wstring ToUpperText(const std::wstring& text) { return MapText(text, Mapping::Upper); }
+
+std::wstring ToLowerText(const std::wstring& text) { return MapText(text, Mapping::Lower); }
 
 bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && ToUpperText(a) == ToUpperText(b);
+  return a.size() == b.size() && FoldCaseText(a) == FoldCaseText(b);
 }
 
 bool ContainsText(const std::wstring& text, const std::wstring& find) noexcept {
   try {
     if (text.empty()) return false;
-    return ToUpperText(text).find(ToUpperText(find)) != std::wstring::npos;
+    return FoldCaseText(text).find(FoldCaseText(find)) != std::wstring::npos;
   } catch (...) {
     return false;
   }
@@ -57,12 +86,12 @@ bool ContainsText(const std::wstring& text, const std::wstring& find) noexcept {
 
 std::wstring ReplaceIgnoreCase(const std::wstring& text, const std::wstring& find, const std::wstring& replacement) {
   if (find.empty()) return text;
-  const std::wstring upper_text = ToUpperText(text);
-  const std::wstring upper_find = ToUpperText(find);
+  const std::wstring folded_text = FoldCaseText(text);
+  const std::wstring folded_find = FoldCaseText(find);
   std::wstring out;
   size_t pos = 0;
   while (true) {
-    size_t hit = upper_text.find(upper_find, pos);
+    size_t hit = folded_text.find(folded_find, pos);
     if (hit == std::wstring::npos) break;
     out.append(text, pos, hit - pos);
     out += replacement;
@@ -74,8 +103,8 @@ std::wstring ReplaceIgnoreCase(const std::wstring& text, const std::wstring& fin
 
 std::wstring TrimText(const std::wstring& text) {
   size_t begin = 0, end = text.size();
-  while (begin < end && (text[begin] == L' ' || text[begin] == L'\t')) ++begin;
-  while (end > begin && (text[end - 1] == L' ' || text[end - 1] == L'\t')) --end;
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
 }
 

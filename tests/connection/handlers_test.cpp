@@ -196,16 +196,6 @@ TEST_F(HandlersTest, MembersNotAvailableYetAnswerFailureWithALine) {
   std::vector<std::wstring> values, hidden;
   std::wstring text;
   const std::vector<Case> cases = {
-      {L"Output_Class", L"IOutput_EditCustomParameter",
-       [&](Connection_Class& c) {
-         return c.IConnection_OutputHandler()->IOutput_EditCustomParameter(L"app_id", parameters, text);
-       },
-       true},
-      {L"Output_Class", L"IOutput_OutputDocument",
-       [&](Connection_Class& c) {
-         return c.IConnection_OutputHandler()->IOutput_OutputDocument(L"/tmp/a.pdf", parameters, L"");
-       },
-       true},
       {L"Upload_Class", L"IUpload_GetCustomUploadFields",
        [&](Connection_Class& c) {
          return c.IConnection_UploadHandler()->IUpload_GetCustomUploadFields(fields, parameters, custom);

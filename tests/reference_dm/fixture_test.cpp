@@ -104,13 +104,37 @@ TEST_F(FixtureTest, AWrongFixtureNamesTheNode) {
   struct Case {
     const char* yaml;
     std::wstring mentions;
+    int line = 0;  // the line the error names; 0: not checked
   };
+  // A library with a form and a folder, for the mistakes that point at nothing.
+  const std::string library = "libraries:\n  - name: L\n    forms: [{name: F, standard: true}]\n"
+                              "    folders: [{number: 7, name: Box, form: F}]\n";
+  const std::string unknown_form = library + "    documents: [{name: D, form: G, app: X}]\n";
+  const std::string unknown_parent = library + "    documents: [{name: D, form: F, app: X, parents: [8]}]\n";
+  const std::string user_trustee = "users: [{id: ANN}]\n" + library +
+                                   "    documents: [{name: D, form: F, app: X, trustees: [{name: BOB, rights: 1}]}]\n";
+  const std::string group_trustee =
+      "users: [{id: ANN}]\n" + library +
+      "    documents: [{name: D, form: F, app: X, trustees: [{name: ANN, group: true, rights: 1}]}]\n";
+  const std::string rights = "users: [{id: ANN}]\n" + library +
+                             "    documents:\n      - {name: D, form: F, app: X, trustees: [{name: ANN, rights: 256}]}\n";
   const std::vector<Case> cases = {
       {"users: [{password: x}]", L"fixture.users[0]: 'id' is required"},
       {"libraries: [{name: L, forms: [{name: F, type: many}]}]", L"fixture.libraries[0].forms[0]: 'type' must be a number"},
       {"libraries: [{name: L, documents: [{name: D, form: F}]}]", L"fixture.libraries[0].documents[0]: 'app' is required"},
       {"libraries: {name: L}", L"fixture: 'libraries' must be a list"},
       {"- a list", L"fixture: must be a map"},
+      {"users:\n  - {id: A, pasword: x}", L"fixture.users[0]: unknown key 'pasword'", 2},
+      {"user: []", L"fixture: unknown key 'user' (expected one of: demo, users, groups, libraries)", 1},
+      {"users: []\nlibraries: []\nusers: [{id: A}]", L"the key 'users' is given twice (first at line 1)", 3},
+      {"users:\n  - {id: A}\n  - {id: A}", L"fixture.users[1]: the user A is given twice", 3},
+      {"libraries: [{name: L}, {name: L}]", L"fixture.libraries[1]: the library L is given twice", 1},
+      {"demo: true\nlibraries:\n  - {name: ARCHIVE}", L"the library ARCHIVE is given twice", 3},
+      {unknown_form.c_str(), L"documents[0]: no form 'G' in library L (its forms: F)", 5},
+      {unknown_parent.c_str(), L"documents[0].parents[0]: no document or folder 8", 5},
+      {user_trustee.c_str(), L"trustees[0]: no user 'BOB'", 6},
+      {group_trustee.c_str(), L"trustees[0]: no group 'ANN'", 6},
+      {rights.c_str(), L"trustees[0]: rights are 0 to 255, not 256", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.yaml);
@@ -118,6 +142,14 @@ TEST_F(FixtureTest, AWrongFixtureNamesTheNode) {
     const ErrorInfo raised = RaisedBy([&] { LoadFixture(*fresh, YAML::Load(c.yaml)); });
     EXPECT_EQ(raised.number, dm_error::kInvalidArgument);
     EXPECT_NE(raised.description.find(c.mentions), std::wstring::npos) << ToUtf8(raised.description);
+    if (c.line) {
+      try {
+        LoadFixture(*DmStore::InMemory(folder_ / "again"), YAML::Load(c.yaml));
+        ADD_FAILURE() << "no error";
+      } catch (const FixtureError& error) {
+        EXPECT_EQ(error.line(), c.line);
+      }
+    }
   }
 }
 

@@ -268,6 +268,15 @@ TEST_F(ProfileTest, TheProfileFormEditsTheWritableColumns) {
       {"close box", {O::Type(L"DOCNAME_Textbox", L"Typed name"), O::CloseBox()}, 0, L"Preset"},
       {"read-only box ignores typing", {O::Type(L"CREATED_Textbox", L"01/01/1999"), O::Click(L"OK_Button")}, 1,
        L"Preset"},
+      // The launch toggle sets bit 1 of the answer, whether or not the form is confirmed.
+      {"launch, then Cancel",
+       {O::Type(L"DOCNAME_Textbox", L"Typed name"), O::Click(L"Launch_Button"), O::Click(L"Cancel_Button")}, 2,
+       L"Preset"},
+      {"launch, then OK",
+       {O::Type(L"DOCNAME_Textbox", L"Typed name"), O::Click(L"Launch_Button"), O::Click(L"OK_Button")}, 3,
+       L"Typed name"},
+      {"launch toggled twice, then OK",
+       {O::Click(L"Launch_Button"), O::Click(L"Launch_Button"), O::Click(L"OK_Button")}, 1, L"Preset"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

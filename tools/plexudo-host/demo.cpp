@@ -1,8 +1,15 @@
 #include "demo.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
+#include "interrupt.h"
 #include "reference/dm/dm_store.h"
 #include "reference/fixture/fixture.h"
 #include "runner.h"
@@ -10,6 +17,29 @@
 
 namespace plexudo::host {
 namespace {
+
+// The output step of the job: the capture job has processed the fetched document; the operator
+// confirms the fetched document as the location in the select location dialog, so the processed
+// file becomes its new version, commented in the DM's new-version form. The host then reads the
+// number of the document filed.
+std::string OutputStep() {
+  return R"(
+  - call: IConnection_OutputHandler
+  - call: IOutput_OutputDocument
+    title: the processed document goes back into the DM as a new version of the one fetched
+    args:
+      document_path: "${work}/processed/service-contract.pdf"
+      output_parameters: {prompt_for_location: "Yes", hide_profile: "No"}
+    forms:
+      - form: SelectLocation_Form
+        actions: [{click: OK_Button}]
+      - form: NewVersion
+        actions: [{type: Comment_Textbox, text: processed by the capture job}, {click: OK_Button}]
+  - call: IConnection_RecentDocumentProperty
+    title: the host reads the number of the document filed
+    args: {property_id: 0}
+)";
+}
 
 // The bundled job, in the scenario format (docs/scenarios.md). The demo library's user JSMITH
 // logs in to DEMO_LIB; the operator picks a document and a version in the DM's forms. A new step
@@ -25,6 +55,7 @@ std::string DemoJob(bool login_dialog) {
     forms:
       - form: Login_Form
         actions: [{type: txtUserName, text: JSMITH}, {type: txtPassword, text: demo-jsmith}, {click: cmdOK}]
+    expect: {result: true}
 )";
   } else {
     connect = R"(
@@ -32,6 +63,7 @@ std::string DemoJob(bool login_dialog) {
     title: the configured user (the host expands <<(Operator Name)>>)
     args:
       connection_parameters: {password: demo-jsmith, library: DEMO_LIB}
+    expect: {result: true}
 )";
   }
   return R"(
@@ -39,6 +71,8 @@ name: the bundled capture job
 settings:
   placeholders: {"<<S2>>": JSMITH}  # the host's operator-name token
 clock: system
+files:
+  processed/service-contract.pdf: "Service contract, signed and processed by the capture job\n"
 steps:
   - call: IConnection_Initialise
     title: the host hands over its settings and its log
@@ -55,11 +89,28 @@ steps:
         actions: [{type: Search_Textbox, text: Service contract}, {select: Results_List, index: 0}, {click: OK_Button}]
       - form: VersionChooser
         actions: [{select: Versions_List, index: 0}, {click: OK_Button}]
+)" + OutputStep() +
+         R"(
   - call: IConnection_RecentDocumentProperty
     args: {property_id: 2}
   - call: IConnection_Disconnect
     args: {full_disconnect: true}
 )";
+}
+
+// The versions of the document the job fetched and filed back, newest last.
+void PrintFiledDocument(reference::DmStore& store, std::ostream& out) {
+  for (const int32_t number : store.DocumentNumbers(L"DEMO_LIB")) {
+    const auto document = store.Document(number);
+    if (!document || document->document_name() != L"Service contract") continue;
+    out << "\nthe versions of document " << number << " " << Quote(document->document_name()) << "\n"
+        << "    version  author    comment\n";
+    for (const auto& version : store.Versions(number)) {
+      char line[64];
+      std::snprintf(line, sizeof line, "    %7s  %-8s  ", U8(version.label).c_str(), U8(version.author_id).c_str());
+      out << line << Quote(version.comment) << (version.locked ? "  (locked)" : "") << "\n";
+    }
+  }
 }
 
 std::filesystem::path DataFolder() {
@@ -69,22 +120,64 @@ std::filesystem::path DataFolder() {
   return std::filesystem::temp_directory_path() / "plexudo";
 }
 
+// Builds the demo library into a neighbour of `library` and renames it into place when it is
+// whole, so that a build that is killed never leaves a half library that looks like one.
+void BuildLibraryFile(const std::filesystem::path& library) {
+  const std::string name = library.filename().string();
+  const std::string partial_mark = name + ".partial-";
+  // What builds that were killed left behind (their process is gone).
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(library.parent_path(), error)) {
+    const std::string other = entry.path().filename().string();
+    if (other.rfind(partial_mark, 0) != 0) continue;
+    const int pid = std::atoi(other.c_str() + partial_mark.size());
+    if (pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    std::filesystem::remove_all(entry.path(), error);
+  }
+  const auto partial = library.parent_path() / (partial_mark + std::to_string(::getpid()));
+  const auto partial_files = std::filesystem::path(partial.string() + ".files");
+  RemoveOnInterrupt(partial);
+  RemoveOnInterrupt(partial_files);
+  std::filesystem::remove_all(partial);
+  std::filesystem::remove_all(partial_files);
+  {
+    auto store = reference::DmStore::OpenFile(partial);
+    reference::BuildDemoLibrary(*store);
+  }
+  // The version files first: a library file always has its files beside it.
+  std::filesystem::remove_all(library.string() + ".files");
+  std::filesystem::rename(partial_files, library.string() + ".files");
+  std::filesystem::rename(partial, library);
+  KeepOnInterrupt(partial);
+  KeepOnInterrupt(partial_files);
+}
+
+// A person at the terminal whose log-in was refused or cancelled may try again.
+bool OfferAnotherTry(const Step& step, const CaseResult&) {
+  if (step.member->name != "IConnection_Connect") return false;
+  std::cout << "\nthe log-in did not succeed; try again? [Y/n] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer.empty() || answer[0] == 'y' || answer[0] == 'Y';
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDemoLibrary() { return DataFolder() / "demo-library.db"; }
 
 int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out) {
-  const auto library = options.library.empty() ? DefaultDemoLibrary() : options.library;
+  const auto library = std::filesystem::absolute(options.library.empty() ? DefaultDemoLibrary() : options.library);
   const auto capture = library.parent_path() / "capture";
-  std::filesystem::create_directories(library.parent_path().empty() ? "." : library.parent_path());
-  std::filesystem::create_directories(capture);
+  std::filesystem::create_directories(library.parent_path());
   if (options.fresh) {
     std::filesystem::remove(library);
     std::filesystem::remove_all(library.string() + ".files");
+    std::filesystem::remove_all(capture);
   }
+  std::filesystem::create_directories(capture);
   const bool made = !std::filesystem::exists(library);
+  if (made) BuildLibraryFile(library);
   auto store = reference::DmStore::OpenFile(library);
-  if (made) reference::BuildDemoLibrary(*store);
   out << "demo library " << library.string() << (made ? " (made now)" : " (reused; --fresh makes it anew)") << "\n"
       << "capture folder " << capture.string() << "\n";
   if (options.interactive) out << "the forms are yours to answer at the terminal\n";
@@ -96,10 +189,14 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
   RunOptions run_options;
   run_options.interactive = options.interactive;
   run_options.show_journal = options.show_journal;
+  // The rest of the job needs the log-in: it stops at a step that fails.
+  run_options.stop_on_failure = true;
+  if (options.interactive) run_options.retry = OfferAnotherTry;
   const RunOutcome outcome = RunScenario(job, module, store, work.path(), out, run_options);
 
   out << "\nwhat the library holds now\n";
   PrintLibraryTable(*store, out);
+  PrintFiledDocument(*store, out);
   out << "\nlog levels: [1] error, [2] failed operation, [4] DM condition, [8] progress, [16] detail; "
          "[ - ] a line written without level\n";
   if (outcome.failed_steps) {

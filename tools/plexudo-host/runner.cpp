@@ -1,7 +1,11 @@
 #include "runner.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -10,9 +14,11 @@
 #include <utility>
 
 #include "foundation/handled_error.h"
+#include "interrupt.h"
 #include "redaction.h"
 #include "reference/fixture/fixture.h"
 #include "reference/operator/terminal_operator.h"
+#include "suggest.h"
 #include "values.h"
 
 namespace plexudo::host {
@@ -58,7 +64,21 @@ void SetField(std::vector<UploadField>& fields, const std::wstring& name, const 
   }
 }
 
-std::map<std::string, Value> BuildArguments(const Step& step, Station& station) {
+// A parameter the step sets by identifier that the published list lacks is most likely a slip.
+void WarnUnknownIdentifiers(const ArgSpec& arg_spec, const StepArg& arg, const Value& published,
+                            std::vector<std::string>& warnings) {
+  if (arg_spec.kind != K::Parameters || arg.array.whole) return;
+  std::vector<std::string> identifiers;
+  for (const auto& parameter : published.parameters) identifiers.push_back(U8(parameter.identifier));
+  for (const auto& [name, text] : arg.array.values) {
+    const std::string identifier = U8(name);
+    if (std::find(identifiers.begin(), identifiers.end(), identifier) != identifiers.end()) continue;
+    warnings.push_back(arg_spec.name + ": the published list has no parameter '" + identifier + "'" +
+                       Suggestion(identifier, identifiers, "its parameters") + "; it is appended as a kind-1 record");
+  }
+}
+
+std::map<std::string, Value> BuildArguments(const Step& step, Station& station, std::vector<std::string>& warnings) {
   std::map<std::string, Value> args;
   for (const auto& arg_spec : step.member->args) {
     auto given = step.args.find(arg_spec.name);
@@ -76,6 +96,7 @@ std::map<std::string, Value> BuildArguments(const Step& step, Station& station) 
         value.fields = arg.array.fields;
       } else {
         value = DefaultValue(arg_spec, station);
+        WarnUnknownIdentifiers(arg_spec, arg, value, warnings);
         for (const auto& [name, text] : arg.array.values) {
           if (arg_spec.kind == K::Parameters)
             SetParameter(value.parameters, name, text);
@@ -285,6 +306,12 @@ void CompareValue(const ValueExpect& expect, const Value& actual, const std::str
           break;
         case K::Texts:
           same = expect.scalar.texts == actual.texts;
+          break;
+        case K::Ints:
+          same = expect.scalar.numbers == actual.numbers;
+          break;
+        case K::Bools:
+          same = expect.scalar.booleans == actual.booleans;
           break;
         default:
           same = want == have;
@@ -532,7 +559,37 @@ std::string CountOf(const Value& value) {
   return std::to_string(value.fields.size()) + " upload fields";
 }
 
-bool RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options) {
+// ---------- colour ----------
+
+// ANSI colours for the verdicts, used only when the transcript goes to a terminal.
+std::string Paint(const std::string& text, const char* colour, const RunOptions& options) {
+  if (!options.color) return text;
+  return std::string("\x1b[") + colour + "m" + text + "\x1b[0m";
+}
+constexpr char kRed[] = "1;31";
+constexpr char kGreen[] = "32";
+constexpr char kYellow[] = "33";
+
+// Swallows what it is given: the transcript of a step that is not reported.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+};
+
+std::string StepName(const Step& step, int index) {
+  std::string name = "[" + std::to_string(index) + "] " + CallName(*step.member);
+  if (!step.on.empty()) name += " on " + step.on;
+  if (!step.title.empty()) name += " -- " + step.title;
+  return name;
+}
+
+CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options,
+                   const std::string& file) {
+  const auto started = std::chrono::steady_clock::now();
+  CaseResult result_case;
+  result_case.name = StepName(step, index);
+  result_case.file = file;
+  result_case.line = step.line;
   const MemberRow& row = *step.member;
   out << "[" << index << "] " << CallName(row);
   if (!step.on.empty()) out << " on " << step.on;
@@ -543,13 +600,14 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
     for (const auto& form : step.forms) station.op->Expect(form);
 
   station.target = step.on;
-  std::map<std::string, Value> args = BuildArguments(step, station);
+  std::map<std::string, Value> args = BuildArguments(step, station, result_case.warnings);
   std::map<std::string, std::string> before;
   for (const auto& arg_spec : row.args) {
     if (arg_spec.direction == ArgSpec::Direction::Out) continue;
     before[arg_spec.name] = FormatValue(args[arg_spec.name], arg_spec.secret);
     out << kIndent << arg_spec.name << " = " << before[arg_spec.name] << "\n";
   }
+  for (const auto& warning : result_case.warnings) out << kIndent << Paint("warning", kYellow, options) << ": " << warning << "\n";
 
   const size_t log_before = station.log->lines().size();
   const size_t journal_before = station.dm->journal().entries().size();
@@ -672,9 +730,20 @@ bool RunStep(Station& station, const Step& step, int index, std::ostream& out, c
   }
   CompareState(expect, station, failures);
 
-  for (const auto& failure : failures) out << kIndent << "FAILED " << failure << "\n";
-  if (failures.empty() && step.has_expectations) out << kIndent << "ok: every expectation holds\n";
-  return failures.empty();
+  for (const auto& failure : failures) out << kIndent << Paint("FAILED", kRed, options) << " " << failure << "\n";
+  if (failures.empty() && step.has_expectations)
+    out << kIndent << Paint("ok", kGreen, options) << ": every expectation holds\n";
+  for (const auto& failure : failures) result_case.failures.push_back(OneLine(failure));
+  result_case.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return result_case;
+}
+
+// "file:line: [3] IConnection_Connect -- title: result: expected 0, got 1", one per failure.
+std::vector<std::string> LocationLines(const CaseResult& one) {
+  std::vector<std::string> lines;
+  const std::string where = one.line > 0 ? one.file + ":" + std::to_string(one.line) : one.file;
+  for (const auto& failure : one.failures) lines.push_back(where + ": " + one.name + ": " + failure);
+  return lines;
 }
 
 }  // namespace
@@ -683,11 +752,57 @@ WorkFolder::WorkFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "plexudo-host-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder in " + pattern);
   path_ = pattern;
+  RemoveOnInterrupt(path_);
 }
 
 WorkFolder::~WorkFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  KeepOnInterrupt(path_);
+}
+
+std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (error || !std::filesystem::exists(status)) return "there is no such file";
+  if (std::filesystem::is_directory(status)) return "it is a folder";
+  if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+  if (std::filesystem::file_size(file, error) == 0) return "it is empty";
+  sqlite3* db = nullptr;
+  std::optional<std::string> problem;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    problem = db ? sqlite3_errmsg(db) : "cannot open it";
+  } else {
+    // A file cut short, or another kind of file, fails the check; a database of another program
+    // lacks the library's tables.
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) {
+      problem = sqlite3_errmsg(db);
+    } else {
+      const int step = sqlite3_step(check);
+      if (step != SQLITE_ROW)
+        problem = sqlite3_errmsg(db);
+      else if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) != "ok")
+        problem = "it is damaged (" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) + ")";
+    }
+    sqlite3_finalize(check);
+    if (!problem) {
+      sqlite3_stmt* tables = nullptr;
+      int found = 0;
+      if (sqlite3_prepare_v2(db,
+                             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                             "('users', 'libraries', 'documents', 'versions')",
+                             -1, &tables, nullptr) == SQLITE_OK &&
+          sqlite3_step(tables) == SQLITE_ROW)
+        found = sqlite3_column_int(tables, 0);
+      else
+        problem = sqlite3_errmsg(db);
+      sqlite3_finalize(tables);
+      if (!problem && found != 4) problem = "it holds no DM library (a database of another program)";
+    }
+  }
+  sqlite3_close(db);
+  return problem;
 }
 
 std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, const std::filesystem::path& work_dir) {
@@ -704,6 +819,8 @@ std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, con
       auto store = reference::DmStore::InMemory(work_dir / "dm-storage");
       try {
         reference::LoadFixture(*store, scenario.fixture);
+      } catch (const reference::FixtureError& error) {
+        throw ScenarioError(origin, error.line() > 0 ? error.line() : scenario.fixture_line, U8(error.description()));
       } catch (const HandledError& error) {
         // The fixture loader names the node already ("fixture: fixture.users[0]: ...").
         const std::string reason = U8(error.description());
@@ -715,22 +832,48 @@ std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, con
       return store;
     }
     case Scenario::Library::File: {
+      const std::string file = scenario.library_file.string();
+      if (const auto wrong = LibraryFileProblem(scenario.library_file))
+        throw ScenarioError(origin, scenario.library_line, file + " is not a library file: " + *wrong);
       // The scenario works on a copy, so that running it twice gives the same run.
       const auto copy = work_dir / "library.db";
-      std::filesystem::copy_file(scenario.library_file, copy);
-      const auto storage = scenario.library_file.string() + ".files";
-      if (std::filesystem::is_directory(storage))
-        std::filesystem::copy(storage, copy.string() + ".files", std::filesystem::copy_options::recursive);
-      return reference::DmStore::OpenFile(copy);
+      try {
+        std::filesystem::copy_file(scenario.library_file, copy);
+        const auto storage = file + ".files";
+        if (std::filesystem::is_directory(storage))
+          std::filesystem::copy(storage, copy.string() + ".files", std::filesystem::copy_options::recursive);
+        return reference::DmStore::OpenFile(copy);
+      } catch (const HandledError& error) {
+        throw ScenarioError(origin, scenario.library_line, file + " is not a library file: " + U8(error.description()));
+      } catch (const std::exception& error) {
+        throw ScenarioError(origin, scenario.library_line, "cannot copy the library file " + file + ": " + error.what());
+      }
     }
   }
   return nullptr;
 }
 
+bool RunOptions::Selects(int index, const Step& step) const {
+  if (!filtered()) return true;
+  if (std::find(steps.begin(), steps.end(), index) != steps.end()) return true;
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string call = lower(CallName(*step.member)), title = lower(step.title);
+  for (const auto& name : names) {
+    const std::string part = lower(name);
+    if (call.find(part) != std::string::npos || title.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
 RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::shared_ptr<reference::DmStore> store,
                        const std::filesystem::path& work_dir, std::ostream& target, const RunOptions& options) {
   RedactingBuffer redacting(target);
-  std::ostream out(&redacting);
+  NullBuffer discard;
+  std::ostream out(options.quiet ? static_cast<std::streambuf*>(&discard) : &redacting);
+  const std::string file = scenario.file.string();
   for (const auto& secret : scenario.secrets) Redactor::Instance().Remember(secret);
   RunOutcome outcome;
   Station station(module, std::move(store), scenario.clock, out, work_dir);
@@ -738,60 +881,151 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
   for (const auto& [token, answer] : scenario.settings.placeholders) station.settings->SetPlaceholder(token, answer);
   for (const auto& [name, value] : scenario.settings.jobs) station.settings->SetJob(name, value);
   for (const auto& entry : scenario.settings.values) station.settings->Set(entry.path, entry.text, entry.answer);
+  for (const auto& folder : scenario.folders) std::filesystem::create_directories(work_dir / folder);
   for (const auto& [path, content] : scenario.files) {
-    const auto target = work_dir / path;
-    std::filesystem::create_directories(target.parent_path());
-    std::ofstream(target, std::ios::binary) << content;
+    const auto target_file = work_dir / path;
+    std::filesystem::create_directories(target_file.parent_path());
+    std::ofstream(target_file, std::ios::binary) << content;
   }
   if (scenario.create_connection) {
     out << "[0] Connection_Class  -- the host creates the plug-in's connection object\n";
     station.CreateConnection();
     if (!station.connection) {
-      out << kIndent << "FAILED the plug-in made no Connection_Class\n";
+      out << kIndent << Paint("FAILED", kRed, options) << " the plug-in made no Connection_Class\n";
+      CaseResult made{"[0] Connection_Class", file, 0, {"the plug-in made no Connection_Class"}, {}, false, 0};
+      outcome.cases.push_back(std::move(made));
       outcome.failed_steps = 1;
       return outcome;
     }
   }
+  // With a filter, the steps up to the last selected one run; the others before it are set-up.
+  int last_selected = 0;
+  for (size_t i = 0; i < scenario.steps.size(); ++i)
+    if (options.Selects(static_cast<int>(i) + 1, scenario.steps[i])) last_selected = static_cast<int>(i) + 1;
+  std::vector<std::string> setup_notes;
   int index = 1;
   for (const auto& step : scenario.steps) {
+    const int number = index++;
+    const bool selected = options.Selects(number, step);
+    if (number > last_selected || outcome.stopped) {
+      outcome.cases.push_back({StepName(step, number), file, step.line, {}, {}, true, 0});
+      continue;
+    }
+    if (!selected) {
+      // Run as set-up, out of the transcript; a failure is told with the next selected step.
+      out.rdbuf(&discard);
+      CaseResult setup = RunStep(station, step, number, out, options, file);
+      out.rdbuf(options.quiet ? static_cast<std::streambuf*>(&discard) : &redacting);
+      for (const auto& line : LocationLines(setup)) setup_notes.push_back("a set-up step did not hold: " + line);
+      setup.failures.clear();
+      setup.skipped = true;
+      outcome.cases.push_back(std::move(setup));
+      continue;
+    }
     ++outcome.steps;
-    if (!RunStep(station, step, index++, out, options)) ++outcome.failed_steps;
+    CaseResult one = RunStep(station, step, number, out, options, file);
+    while (!one.failures.empty() && options.retry && options.retry(step, one))
+      one = RunStep(station, step, number, out, options, file);
+    for (auto& note : setup_notes) {
+      out << kIndent << Paint("warning", kYellow, options) << ": " << note << "\n";
+      one.warnings.push_back(std::move(note));
+    }
+    setup_notes.clear();
+    if (!one.failures.empty()) {
+      ++outcome.failed_steps;
+      if (options.stop_on_failure) outcome.stopped = true;
+    }
+    outcome.cases.push_back(std::move(one));
     out << std::flush;
   }
+  out << std::flush;
   return outcome;
 }
 
-int RunScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module, std::ostream& out,
-                     const RunOptions& options) {
-  int code = kAllHeld;
+std::vector<std::filesystem::path> ScenarioFilesOf(const std::vector<std::filesystem::path>& given) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& path : given) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) {
+      files.push_back(path);
+      continue;
+    }
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.ends_with(".yaml") && !name.ends_with(".pending.yaml"))
+        found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    // An empty folder is reported like a file that cannot be read.
+    if (found.empty()) files.push_back(path);
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return files;
+}
+
+std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::path>& given, PlexudoModule& module,
+                                          std::ostream& out, const RunOptions& options) {
+  std::vector<SuiteResult> suites;
+  const auto files = ScenarioFilesOf(given);
+  size_t done = 0;
   for (const auto& file : files) {
+    const auto started = std::chrono::steady_clock::now();
+    SuiteResult suite;
+    suite.file = file.string();
+    suite.name = file.string();
     WorkFolder work;
     Variables variables{{"work", work.path().wstring()},
                         {"scenario_dir", std::filesystem::absolute(file).parent_path().wstring()}};
     try {
+      if (std::filesystem::is_directory(file)) throw ScenarioError(file.string(), 0, "the folder holds no *.yaml scenario");
       const Scenario scenario = ReadScenarioFile(file, variables);
+      if (!scenario.name.empty()) suite.name = scenario.name;
       auto store = PrepareLibrary(scenario, work.path());
-      out << "scenario " << file.string() << (scenario.name.empty() ? "" : ": " + scenario.name) << "\n";
-      const RunOutcome outcome = RunScenario(scenario, module, store, work.path(), out, options);
+      if (!options.quiet)
+        out << "scenario " << file.string() << (scenario.name.empty() ? "" : ": " + scenario.name) << "\n";
+      RunOutcome outcome = RunScenario(scenario, module, store, work.path(), out, options);
+      suite.cases = std::move(outcome.cases);
+      const int skipped = suite.skipped();
+      const std::string skipped_text = skipped ? " (" + std::to_string(skipped) + " skipped)" : "";
       if (outcome.failed_steps) {
-        out << "FAILED " << file.string() << ": " << outcome.failed_steps << " of " << outcome.steps
-            << " steps did not hold\n\n";
-        if (code == kAllHeld) code = kExpectationFailed;
-      } else {
-        out << "PASSED " << file.string() << ": " << outcome.steps << " steps\n\n";
+        out << Paint("FAILED", kRed, options) << " " << file.string() << ": " << outcome.failed_steps << " of "
+            << outcome.steps << " steps did not hold" << skipped_text << "\n";
+        for (const auto& one : suite.cases)
+          for (const auto& line : LocationLines(one)) out << "  " << line << "\n";
+        out << "\n";
+      } else if (!options.quiet) {
+        out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps << " steps"
+            << skipped_text << "\n\n";
+      }
+      if (outcome.stopped) {
+        suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        suites.push_back(std::move(suite));
+        ++done;
+        break;
       }
     } catch (const ScenarioError& error) {
-      out << "cannot read the scenario: " << error.what() << "\n\n";
-      code = kUnreadable;
+      out << std::flush;
+      std::cerr << "cannot read the scenario: " << error.what() << "\n\n" << std::flush;
+      suite.error = error.what();
     }
+    suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const bool stop = options.stop_on_failure && suite.error;
+    suites.push_back(std::move(suite));
+    ++done;
+    if (stop) break;
   }
-  return code;
+  if (done < files.size())
+    out << "stopped at the first failure: " << (files.size() - done) << " more file"
+        << (files.size() - done == 1 ? "" : "s") << " not run\n";
+  out << SummaryLine(suites) << "\n" << std::flush;
+  return suites;
 }
 
 void PrintLibraryTable(reference::DmStore& store, std::ostream& out) {
   for (const auto& library : store.LibraryNames()) {
     const auto numbers = store.DocumentNumbers(library);
-    out << "library " << U8(library) << ": " << numbers.size() << " documents and folders\n";
+    out << "library " << Printable(library) << ": " << numbers.size() << " documents and folders\n";
     if (numbers.empty()) continue;
     out << "    number  kind      versions  locked   name\n";
     for (const int32_t number : numbers) {

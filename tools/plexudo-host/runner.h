@@ -3,12 +3,16 @@
 // arguments and result, the forms and the operator's answers, the host log, and for each
 // expectation that does not hold what was expected and what happened.
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <ostream>
 #include <vector>
 
 #include "adapters/module_entry.h"
 #include "reference/dm/dm_store.h"
+#include "report.h"
 #include "scenario.h"
 
 namespace plexudo::host {
@@ -16,17 +20,25 @@ namespace plexudo::host {
 struct RunOptions {
   bool interactive = false;   // a person answers the forms at the terminal
   bool show_journal = false;  // print every DM call
+  bool quiet = false;         // print only the failures and the summary
+  bool stop_on_failure = false;
+  bool color = false;  // colour the verdicts (on a terminal)
+  // Selected steps (their numbers, and parts of their call or title); none: every step. The
+  // steps before a selected one still run, unreported, since a step depends on those before it.
+  std::vector<int> steps;
+  std::vector<std::string> names;
+  // Asked after a step that did not hold: true runs it once more (the demo's log-in).
+  std::function<bool(const Step&, const CaseResult&)> retry;
+  bool Selects(int index, const Step& step) const;
+  bool filtered() const { return !steps.empty() || !names.empty(); }
 };
 
 struct RunOutcome {
   int steps = 0;
   int failed_steps = 0;
+  std::vector<CaseResult> cases;  // one per step, in order
+  bool stopped = false;           // --stop-on-failure ended the run early
 };
-
-// Exit codes of the run and demo commands.
-inline constexpr int kAllHeld = 0;
-inline constexpr int kExpectationFailed = 1;
-inline constexpr int kUnreadable = 2;
 
 // A private folder for one run, removed with the object.
 class WorkFolder {
@@ -41,16 +53,22 @@ class WorkFolder {
   std::filesystem::path path_;
 };
 
+// Why a file cannot be a DM library (missing, a folder, a device, empty, not SQLite, cut short,
+// another program's database); none when it can.
+std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file);
+
 // The DM library a scenario runs on; raises ScenarioError when its fixture cannot be loaded.
 std::shared_ptr<reference::DmStore> PrepareLibrary(const Scenario& scenario, const std::filesystem::path& work_dir);
 
 RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::shared_ptr<reference::DmStore> store,
                        const std::filesystem::path& work_dir, std::ostream& out, const RunOptions& options);
 
-// Reads and runs each file; answers the exit code (2 when any file cannot be read, else 1 when
-// any expectation failed, else 0).
-int RunScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module, std::ostream& out,
-                     const RunOptions& options);
+// Reads and runs each file (a folder: every *.yaml in it but *.pending.yaml) and prints the
+// summary line; ExitCode of the results gives the exit code.
+std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module,
+                                          std::ostream& out, const RunOptions& options);
+// The files a run takes: each file as given, each folder as its *.yaml files in name order.
+std::vector<std::filesystem::path> ScenarioFilesOf(const std::vector<std::filesystem::path>& given);
 
 // What the library holds: its documents, versions and locks.
 void PrintLibraryTable(reference::DmStore& store, std::ostream& out);

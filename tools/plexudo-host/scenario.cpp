@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "reference/fixture/fixture.h"
+#include "suggest.h"
 #include "values.h"
 
 namespace plexudo::host {
@@ -36,11 +38,7 @@ class Reader {
       const std::string key = entry.first.as<std::string>();
       bool known = false;
       for (const char* name : allowed) known = known || key == name;
-      if (!known) {
-        std::string list;
-        for (const char* name : allowed) list += (list.empty() ? "" : ", ") + std::string(name);
-        Fail(entry.first, "unknown key '" + key + "' (expected one of: " + list + ")");
-      }
+      if (!known) Fail(entry.first, "unknown key '" + key + "'" + Suggestion(key, {allowed.begin(), allowed.end()}));
     }
   }
 
@@ -72,6 +70,20 @@ class Reader {
     if (!node.IsSequence()) Fail(node, "expected a list of texts");
     for (const auto& item : node) texts.push_back(Text(item));
     return texts;
+  }
+  std::vector<int64_t> Ints(const YAML::Node& node) const {
+    std::vector<int64_t> numbers;
+    if (node.IsNull()) return numbers;
+    if (!node.IsSequence()) Fail(node, "expected a list of numbers");
+    for (const auto& item : node) numbers.push_back(Int(item));
+    return numbers;
+  }
+  std::vector<bool> Bools(const YAML::Node& node) const {
+    std::vector<bool> booleans;
+    if (node.IsNull()) return booleans;
+    if (!node.IsSequence()) Fail(node, "expected a list of true or false");
+    for (const auto& item : node) booleans.push_back(Bool(item));
+    return booleans;
   }
   std::vector<int32_t> Numbers(const YAML::Node& node) const {
     std::vector<int32_t> numbers;
@@ -219,6 +231,12 @@ StepArg ReadArgument(const Reader& reader, const ArgSpec& arg_spec, const YAML::
     case K::Texts:
       arg.value.texts = reader.Texts(node);
       break;
+    case K::Ints:
+      arg.value.numbers = reader.Ints(node);
+      break;
+    case K::Bools:
+      arg.value.booleans = reader.Bools(node);
+      break;
     case K::Object: {
       const std::wstring which = reader.Text(node);
       if (which != L"host" && which != L"none") reader.Fail(node, arg_spec.name + " is host or none");
@@ -272,6 +290,12 @@ ValueExpect ReadValueExpect(const Reader& reader, K kind, const YAML::Node& node
       break;
     case K::Texts:
       expect.scalar.texts = reader.Texts(node);
+      break;
+    case K::Ints:
+      expect.scalar.numbers = reader.Ints(node);
+      break;
+    case K::Bools:
+      expect.scalar.booleans = reader.Bools(node);
       break;
     case K::Object:
       reader.Fail(node, what + " is not compared");
@@ -398,7 +422,11 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
       const ArgSpec* arg_spec = nullptr;
       for (const auto& candidate : row.args)
         if (candidate.name == name) arg_spec = &candidate;
-      if (!arg_spec) reader.Fail(entry.first, CallName(row) + " has no argument " + name);
+      if (!arg_spec) {
+        std::vector<std::string> names;
+        for (const auto& candidate : row.args) names.push_back(candidate.name);
+        reader.Fail(entry.first, CallName(row) + " has no argument " + name + Suggestion(name, names, "its arguments"));
+      }
       if (!arg_spec->is_out()) reader.Fail(entry.first, name + " is not an out-argument of " + CallName(row));
       expect.out.emplace_back(name, ReadValueExpect(reader, arg_spec->kind, entry.second, name));
     }
@@ -446,9 +474,9 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
       for (const auto& candidate : kSharedNames)
         if (name == candidate.name) known = &candidate;
       if (!known) {
-        std::string list;
-        for (const auto& candidate : kSharedNames) list += (list.empty() ? "" : ", ") + std::string(candidate.name);
-        reader.Fail(entry.first, "no shared variable is named '" + name + "' (expected one of: " + list + ")");
+        std::vector<std::string> names;
+        for (const auto& candidate : kSharedNames) names.push_back(candidate.name);
+        reader.Fail(entry.first, "no shared variable is named '" + name + "'" + Suggestion(name, names));
       }
       if (known->object && value != L"present" && value != L"absent")
         reader.Fail(entry.second, name + " is present or absent");
@@ -762,7 +790,12 @@ Step ReadStep(Reader& reader, const YAML::Node& node) {
     member = reader.Raw(node["call"]);
   }
   step.member = FindMember(member);
-  if (!step.member) reader.Fail(node.IsScalar() ? node : node["call"], "no host call is named '" + member + "'");
+  if (!step.member) {
+    std::vector<std::string> members;
+    for (const auto& row : MemberTable()) members.push_back(row.name);
+    reader.Fail(node.IsScalar() ? node : node["call"],
+                "no host call is named '" + member + "'" + Suggestion(member, members, "the host calls"));
+  }
   if (node.IsScalar()) return step;
   if (node["title"]) step.title = reader.Raw(node["title"]);
   if (node["on"]) {
@@ -781,10 +814,10 @@ Step ReadStep(Reader& reader, const YAML::Node& node) {
       for (const auto& candidate : step.member->args)
         if (candidate.name == name) arg_spec = &candidate;
       if (!arg_spec) {
-        std::string names;
-        for (const auto& candidate : step.member->args) names += (names.empty() ? "" : ", ") + candidate.name;
+        std::vector<std::string> names;
+        for (const auto& candidate : step.member->args) names.push_back(candidate.name);
         reader.Fail(entry.first, CallName(*step.member) + " has no argument '" + name + "'" +
-                                     (names.empty() ? " (it takes none)" : " (its arguments: " + names + ")"));
+                                     (names.empty() ? " (it takes none)" : Suggestion(name, names, "its arguments")));
       }
       if (arg_spec->direction == ArgSpec::Direction::Out)
         reader.Fail(entry.first, name + " is an out-argument; expect its value under expect: out:");
@@ -830,7 +863,8 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
   Scenario scenario;
   scenario.file = file;
   if (!root.IsMap()) reader.Fail(root, "a scenario is a mapping (name, fixture or library, settings, clock, steps)");
-  reader.Keys(root, {"name", "description", "fixture", "library", "settings", "clock", "files", "connection", "steps"});
+  reader.Keys(root, {"name", "description", "fixture", "library", "settings", "clock", "files", "folders", "connection",
+                     "steps"});
   if (root["name"]) scenario.name = reader.Raw(root["name"]);
   if (root["fixture"] && root["library"]) reader.Fail(root["library"], "give fixture or library, not both");
   if (const auto fixture = root["fixture"]) {
@@ -850,9 +884,11 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
       scenario.library = Scenario::Library::Empty;
     } else {
       scenario.library = Scenario::Library::File;
+      scenario.library_line = reader.Line(library);
       std::filesystem::path path = which;
       if (path.is_relative() && !file.empty()) path = file.parent_path() / path;
       if (!std::filesystem::exists(path)) reader.Fail(library, "no library file " + path.string());
+      // Whether it holds a library is seen when the run prepares it, with this line.
       scenario.library_file = path;
     }
   }
@@ -900,6 +936,15 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
       scenario.files.emplace_back(path, reader.Raw(entry.second));
     }
   }
+  if (const auto folders = root["folders"]) {
+    if (!folders.IsSequence()) reader.Fail(folders, "folders is a list of folders (in the work folder) to make");
+    for (const auto& item : folders) {
+      std::filesystem::path path = reader.Raw(item);
+      if (path.empty() || path.is_absolute() || path.lexically_normal().string().rfind("..", 0) == 0)
+        reader.Fail(item, "a folder's path stays inside the work folder");
+      scenario.folders.push_back(path);
+    }
+  }
   if (root["connection"]) scenario.create_connection = reader.Bool(root["connection"]);
   const auto steps = root["steps"];
   if (!steps || !steps.IsSequence()) reader.Fail(steps ? steps : root, "a scenario needs steps: a list of host calls");
@@ -909,34 +954,109 @@ Scenario ReadScenarioNode(Reader& reader, const YAML::Node& root, const std::fil
 
 }  // namespace
 
-Scenario ReadScenarioText(const std::string& text, const std::string& origin, const Variables& variables) {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+size_t Indentation(const std::string& line) {
+  size_t count = 0;
+  while (count < line.size() && line[count] == ' ') ++count;
+  return count;
+}
+
+bool Blank(const std::string& line) {
+  const size_t start = line.find_first_not_of(" \t");
+  return start == std::string::npos || line[start] == '#';
+}
+
+// What most likely went wrong near a syntax error at `line` (1-based): a tab in the
+// indentation, or an indentation that matches no line above it.
+std::string SyntaxHint(const std::vector<std::string>& lines, int line, const std::string& message) {
+  if (line < 1 || line > static_cast<int>(lines.size())) return "";
+  // The error is found at the line after the mistake as often as at the line itself.
+  for (int at = line; at >= 1 && at >= line - 1; --at) {
+    const std::string& text = lines[at - 1];
+    const size_t tab = text.find('\t');
+    if (tab != std::string::npos && text.find_first_not_of(" \t") >= tab)
+      return "line " + std::to_string(at) + " is indented with a tab; YAML indents with spaces only";
+  }
+  if (message.find("flow") != std::string::npos)
+    return "a { or [ opened on or before this line is not closed";
+  const std::string& text = lines[line - 1];
+  if (Blank(text)) return "";
+  const size_t indent = Indentation(text);
+  int above = line - 1;
+  while (above >= 1 && Blank(lines[above - 1])) --above;
+  if (above < 1) return "";
+  const std::string& previous = lines[above - 1];
+  // The places a line may start at: the indentation of a line above, or where the item of a
+  // "- " list starts.
+  for (int at = above; at >= 1; --at) {
+    const std::string& candidate = lines[at - 1];
+    if (Blank(candidate)) continue;
+    size_t start = Indentation(candidate);
+    if (start == indent) return "";
+    while (candidate.compare(start, 2, "- ") == 0) {
+      start += 2;
+      while (start < candidate.size() && candidate[start] == ' ') ++start;
+      if (start == indent && at == above) return "";
+    }
+  }
+  return "the indentation (" + std::to_string(indent) + " spaces) does not match the line above (line " +
+         std::to_string(above) + ", " + std::to_string(Indentation(previous)) + " spaces)";
+}
+
+[[noreturn]] void SyntaxError(const std::string& origin, const std::string& text, const YAML::Exception& error) {
+  const int line = error.mark.line >= 0 ? error.mark.line + 1 : 0;
+  std::string reason = error.msg;
+  const std::string hint = SyntaxHint(Lines(text), line, error.msg);
+  if (!hint.empty()) reason += "; hint: " + hint;
+  if (line > 0 && error.mark.column >= 0)
+    throw ScenarioError(origin, line, error.mark.column + 1, reason);
+  throw ScenarioError(origin, line, reason);
+}
+
+Scenario Read(const std::string& text, const std::string& origin, const std::filesystem::path& file,
+              const Variables& variables) {
   Reader reader(origin, variables);
   YAML::Node root;
   try {
     root = YAML::Load(text);
   } catch (const YAML::Exception& error) {
-    throw ScenarioError(origin, error.mark.line >= 0 ? error.mark.line + 1 : 0, error.msg);
+    SyntaxError(origin, text, error);
   }
+  // yaml-cpp keeps a repeated key and answers the first: a second steps: would go unseen.
+  if (const auto repeated = reference::FindDuplicateKey(root))
+    throw ScenarioError(origin, repeated->line, repeated->reason);
   try {
-    return ReadScenarioNode(reader, root, {});
+    return ReadScenarioNode(reader, root, file);
   } catch (const YAML::Exception& error) {
     throw ScenarioError(origin, error.mark.line >= 0 ? error.mark.line + 1 : 0, error.msg);
   }
 }
 
+}  // namespace
+
+Scenario ReadScenarioText(const std::string& text, const std::string& origin, const Variables& variables) {
+  return Read(text, origin, {}, variables);
+}
+
 Scenario ReadScenarioFile(const std::filesystem::path& file, const Variables& variables) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) throw ScenarioError(file.string(), 0, "a folder, not a scenario file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScenarioError(file.string(), 0, "cannot open the file");
   std::stringstream text;
   text << in.rdbuf();
-  Reader reader(file.string(), variables);
-  YAML::Node root;
-  try {
-    root = YAML::Load(text.str());
-    return ReadScenarioNode(reader, root, file);
-  } catch (const YAML::Exception& error) {
-    throw ScenarioError(file.string(), error.mark.line >= 0 ? error.mark.line + 1 : 0, error.msg);
-  }
+  return Read(text.str(), file.string(), file, variables);
 }
 
 std::string PointerName(MousePointer pointer) { return pointer == MousePointer::Hourglass ? "Hourglass" : "Default"; }

@@ -25,6 +25,8 @@ class ScenarioError : public std::runtime_error {
  public:
   ScenarioError(const std::string& file, int line, const std::string& reason)
       : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + reason) {}
+  ScenarioError(const std::string& file, int line, int column, const std::string& reason)
+      : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason) {}
 };
 
 // A parameter or upload-field array as a step gives it: values set by identifier (or field
@@ -178,9 +180,11 @@ struct Scenario {
   YAML::Node fixture;
   int fixture_line = 0;
   std::filesystem::path library_file;
+  int library_line = 0;
   SettingsSpec settings;
   ClockSpec clock;
   std::vector<std::pair<std::filesystem::path, std::string>> files;  // written before the steps
+  std::vector<std::filesystem::path> folders;                        // made before the steps
   bool create_connection = true;
   std::vector<Step> steps;
   // The users' passwords of the fixture: never printed.

@@ -3,6 +3,7 @@
 #include "redaction.h"
 #include "reference/platform/clocks.h"
 #include "scenario.h"
+#include "suggest.h"
 #include "values.h"
 
 namespace plexudo::host {
@@ -187,7 +188,33 @@ void NarratingOperator::Drive(FormModel& form) {
   scripted_.Drive(form);
   const auto& failures = scripted_.failures();
   for (; failures_seen_ < failures.size(); ++failures_seen_)
-    failures_.push_back("operator: " + U8(failures[failures_seen_]));
+    failures_.push_back("operator: " + U8(failures[failures_seen_]) + Hint(form, U8(failures[failures_seen_])));
+}
+
+// The name the script most likely meant, for a failure of the scripted operator: another form
+// than the one that came up, a control the form lacks, an entry its list lacks.
+std::string NarratingOperator::Hint(const FormModel& form, const std::string& failure) const {
+  const std::string expected_form = "shown, but the script expected ";
+  if (const size_t at = failure.find(expected_form); at != std::string::npos) {
+    const std::string wanted = failure.substr(at + expected_form.size());
+    return ClosestName(wanted, {U8(form.form_name())}).empty() ? "" : " (did you mean " + U8(form.form_name()) + "?)";
+  }
+  std::vector<std::string> controls;
+  for (const auto& control : form.controls()) controls.push_back(U8(control.name));
+  const std::string no_control = "has no control ";
+  if (const size_t at = failure.find(no_control); at != std::string::npos)
+    return Suggestion(failure.substr(at + no_control.size()), controls, "its controls");
+  const std::string no_entry = " has no entry ";
+  if (const size_t at = failure.find(no_entry); at != std::string::npos) {
+    const size_t list_at = failure.find("list ");
+    if (list_at == std::string::npos || list_at > at) return "";
+    const std::wstring list = W(failure.substr(list_at + 5, at - list_at - 5));
+    if (!form.has_control(list)) return "";
+    std::vector<std::string> entries;
+    for (const auto& entry : form.control(list).entries) entries.push_back(U8(entry));
+    return Suggestion(failure.substr(at + no_entry.size()), entries, "its entries");
+  }
+  return "";
 }
 
 std::vector<std::string> NarratingOperator::TakeFailures() {

@@ -92,6 +92,8 @@ class NarratingOperator : public reference::Operator {
   std::vector<std::string> TakeFailures();
 
  private:
+  std::string Hint(const FormModel& form, const std::string& failure) const;
+
   std::ostream& out_;
   std::string indent_ = "      ";
   std::deque<FormAnswer> script_;

@@ -1,5 +1,7 @@
 #include "step_table.h"
 
+#include "foundation/handled_error.h"
+
 namespace plexudo::host {
 namespace {
 
@@ -245,10 +247,129 @@ std::vector<MemberRow> BuildTable() {
        }},
 
       // ---- EDocs_Class: catalogue, profile form columns and look-ups ----
+      {"GetLibraryNames", "SharedEDocs", {}, K::Texts, false,
+       [](CallContext& c) { return Value::Texts(c.edocs().GetLibraryNames()); }},
+      {"GetProfileFormNames", "SharedEDocs", {InText("filter", L"")}, K::Texts, false,
+       [](CallContext& c) { return Value::Texts(c.edocs().GetProfileFormNames(c.text("filter"))); }},
+      // A security_token written "token-of:USER" is a token the reference DM issues to USER (who
+      // must be logged in) at the moment of the call; any other text is handed over as it is.
+      {"RequiresRecordInFile", "SharedEDocs", {Secret("security_token"), In("library_name", K::Text)}, K::Bool, false,
+       [](CallContext& c) {
+         std::wstring token = c.text("security_token");
+         const std::wstring issued = L"token-of:";
+         if (token.rfind(issued, 0) == 0) {
+           try {
+             token = c.station().dm->IssueSecurityToken(token.substr(issued.size()));
+           } catch (const HandledError& e) {
+             throw HostCallError("the reference DM issues no security token: " + U8(e.description()));
+           }
+         }
+         return Value::Bool(c.edocs().RequiresRecordInFile(token, c.text("library_name")));
+       }},
+      {"GetProfileFormColumns", "SharedEDocs",
+       {In("profile_form", K::Text), In("application_id", K::Text), InOut("column_name", K::Texts),
+        InOut("column_type", K::Ints), InOut("column_max_length", K::Ints), InOut("column_readonly", K::Bools)},
+       K::Bool, false,
+       [](CallContext& c) {
+         std::vector<Field_Types_Enum> types;
+         for (int64_t n : c.arg("column_type").numbers) types.push_back(static_cast<Field_Types_Enum>(n));
+         std::vector<int16_t> lengths;
+         for (int64_t n : c.arg("column_max_length").numbers) lengths.push_back(static_cast<int16_t>(n));
+         const bool result = c.edocs().GetProfileFormColumns(c.text("profile_form"), c.text("application_id"),
+                                                             c.texts("column_name"), types, lengths,
+                                                             c.arg("column_readonly").booleans);
+         c.arg("column_type").numbers.assign(types.begin(), types.end());
+         c.arg("column_max_length").numbers.assign(lengths.begin(), lengths.end());
+         return Value::Bool(result);
+       }},
+      {"ShowFolderLookup", "SharedEDocs",
+       {In("show_documents", K::Bool), InOut("location_name", K::Text), InOut("location_id", K::Text)}, K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(
+             c.edocs().ShowFolderLookup(c.flag("show_documents"), c.text("location_name"), c.text("location_id")));
+       }},
+      {"ShowSelectLocationForm", "SharedEDocs",
+       {InOut("location_name", K::Text), InOut("location_id", K::Text), InOut("library_name", K::Text),
+        InOut("profile_form", K::Text)},
+       K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().ShowSelectLocationForm(c.text("location_name"), c.text("location_id"),
+                                                            c.text("library_name"), c.text("profile_form")));
+       }},
+      {"ShowProfileFormLookup", "SharedEDocs", {InOut("selected_text", K::Text)}, K::Int, false,
+       [](CallContext& c) { return Value::Int(c.edocs().ShowProfileFormLookup(c.text("selected_text"))); }},
+      {"ShowProfileFormColumnsLookup", "SharedEDocs",
+       {In("profile_form", K::Text), In("application_id", K::Text), InOut("selected_text", K::Text)}, K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().ShowProfileFormColumnsLookup(c.text("profile_form"), c.text("application_id"),
+                                                                  c.text("selected_text")));
+       }},
+      {"ShowProfileFormColumnValueLookup", "SharedEDocs",
+       {In("profile_form_name", K::Text), In("column_name", K::Text), InOut("selected_item", K::Text)}, K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().ShowProfileFormColumnValueLookup(c.text("profile_form_name"),
+                                                                      c.text("column_name"), c.text("selected_item")));
+       }},
 
       // ---- EDocs_Class: filing through the profile form ----
+      {"SaveDocumentUsingProfileForm", "SharedEDocs",
+       {In("edocs_build", K::Int), In("document_path", K::Text), In("hide_form", K::Int), In("parent_id", K::Text),
+        In("docname", K::Text), In("profile_form", K::Text), In("application_id", K::Text), In("author_id", K::Text),
+        In("type_id", K::Text), In("typist_id", K::Text), In("storage", K::Text), InOut("udf_names", K::Texts),
+        InOut("udf_values", K::Texts), InOut("profiled_record_id", K::Text)},
+       K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().SaveDocumentUsingProfileForm(
+             static_cast<EDocs_Build_Enum>(c.number("edocs_build")), c.text("document_path"),
+             static_cast<int16_t>(c.number("hide_form")), c.text("parent_id"), c.text("docname"),
+             c.text("profile_form"), c.text("application_id"), c.text("author_id"), c.text("type_id"),
+             c.text("typist_id"), c.text("storage"), c.texts("udf_names"), c.texts("udf_values"),
+             c.text("profiled_record_id")));
+       }},
+      {"SaveVersionUsingProfileForm", "SharedEDocs",
+       {In("edocs_build", K::Int), In("document_path", K::Text), In("hide_form", K::Int), In("record_id", K::Text),
+        In("docname", K::Text), In("profile_form", K::Text), In("application_id", K::Text), In("author_id", K::Text),
+        In("typist_id", K::Text)},
+       K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().SaveVersionUsingProfileForm(
+             static_cast<EDocs_Build_Enum>(c.number("edocs_build")), c.text("document_path"),
+             static_cast<int16_t>(c.number("hide_form")), c.text("record_id"), c.text("docname"),
+             c.text("profile_form"), c.text("application_id"), c.text("author_id"), c.text("typist_id")));
+       }},
 
       // ---- EDocs_Class: upload, versions and trustees ----
+      // edocs_build: 0 V_5X, 1 V_6X.
+      {"UploadDocument", "SharedEDocs",
+       {In("edocs_build", K::Int), In("document_path", K::Text), In("docname", K::Text), In("profile_form", K::Text),
+        In("parent_folder", K::Text), In("application_id", K::Text), In("author_id", K::Text),
+        InOut("document_trustees", K::Texts), In("type_id", K::Text), In("typist_id", K::Text),
+        In("storage", K::Text), InOut("udf_names", K::Texts), InOut("udf_values", K::Texts),
+        InOut("udf_types", K::Texts), InOut("profiled_record_id", K::Text)},
+       K::Bool, false,
+       [](CallContext& c) {
+         return Value::Bool(c.edocs().UploadDocument(
+             static_cast<EDocs_Build_Enum>(c.number("edocs_build")), c.text("document_path"), c.text("docname"),
+             c.text("profile_form"), c.text("parent_folder"), c.text("application_id"), c.text("author_id"),
+             c.texts("document_trustees"), c.text("type_id"), c.text("typist_id"), c.text("storage"),
+             c.texts("udf_names"), c.texts("udf_values"), c.texts("udf_types"), c.text("profiled_record_id")));
+       }},
+      {"AddVersion", "SharedEDocs",
+       {In("edocs_build", K::Int), In("document_path", K::Text), In("parent_document", K::Text),
+        In("application_id", K::Text), In("author_id", K::Text), In("type_id", K::Text), In("typeist_id", K::Text),
+        In("version_comments", K::Text), InOut("profiled_record_id", K::Text)},
+       K::Bool, false,
+       [](CallContext& c) {
+         return Value::Bool(c.edocs().AddVersion(
+             static_cast<EDocs_Build_Enum>(c.number("edocs_build")), c.text("document_path"),
+             c.text("parent_document"), c.text("application_id"), c.text("author_id"), c.text("type_id"),
+             c.text("typeist_id"), c.text("version_comments"), c.text("profiled_record_id")));
+       }},
+      {"ShowTrusteesLookup", "SharedEDocs",
+       {In("profile_form_name", K::Text), InOut("document_security", K::Text)}, K::Int, false,
+       [](CallContext& c) {
+         return Value::Int(c.edocs().ShowTrusteesLookup(c.text("profile_form_name"), c.text("document_security")));
+       }},
   };
 }
 // clang-format on

@@ -1,5 +1,6 @@
 #include "validate.h"
 
+#include <chrono>
 #include <functional>
 #include <sstream>
 
@@ -136,6 +137,7 @@ class Validator {
 
   void Check(const std::string& name, const std::function<std::vector<std::string>()>& check) {
     ++checks_;
+    const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> problems;
     try {
       problems = check();
@@ -147,6 +149,11 @@ class Validator {
     } catch (...) {
       problems.push_back("an exception of unknown type left the plug-in");
     }
+    CaseResult result;
+    result.name = name;
+    result.failures = problems;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    results_.cases.push_back(std::move(result));
     if (problems.empty()) {
       out_ << "  PASS  " << name << "\n";
     } else {
@@ -431,13 +438,22 @@ class Validator {
   std::shared_ptr<DismissingOperator> dismiss_;
   int checks_ = 0;
   int failed_ = 0;
+
+ public:
+  SuiteResult results_;
 };
 
 }  // namespace
 
-int RunValidation(PlexudoModule& module, std::ostream& out, bool verbose) {
+int RunValidation(PlexudoModule& module, std::ostream& out, bool verbose, SuiteResult* results) {
   Validator validator(module, out, verbose);
-  return validator.Run();
+  const int code = validator.Run();
+  if (results) {
+    validator.results_.name = results->name;
+    validator.results_.file = results->file;
+    *results = std::move(validator.results_);
+  }
+  return code;
 }
 
 }  // namespace plexudo::host

@@ -11,36 +11,58 @@ namespace plexudo::host {
 std::string U8(const std::wstring& text) { return ToUtf8(text); }
 std::wstring W(const std::string& text) { return FromUtf8(text); }
 
-std::string Quote(const std::wstring& text) {
-  std::string out = "\"";
-  for (char c : U8(text)) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += buffer;
-        } else {
-          out += c;
-        }
+namespace {
+
+// Characters that move the cursor, end a line, start a terminal's escape sequence or turn the
+// writing direction: a text from the plug-in or the DM shows them as escapes, so that it can
+// neither forge a line of the transcript nor hide a part of it.
+bool Unprintable(wchar_t c) {
+  return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string Escape(wchar_t c) {
+  switch (c) {
+    case L'\n':
+      return "\\n";
+    case L'\r':
+      return "\\r";
+    case L'\t':
+      return "\\t";
+    default: {
+      char buffer[16];
+      if (c < 0x100)
+        std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(c));
+      else
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+      return buffer;
     }
   }
-  return out + "\"";
+}
+
+}  // namespace
+
+std::string Printable(const std::wstring& text) {
+  std::string out;
+  std::wstring run;
+  for (const wchar_t c : text) {
+    if (!Unprintable(c)) {
+      run += c;
+      continue;
+    }
+    out += U8(run) + Escape(c);
+    run.clear();
+  }
+  return out + U8(run);
+}
+
+std::string Quote(const std::wstring& text) {
+  std::wstring marked;
+  for (const wchar_t c : text) {
+    if (c == L'"' || c == L'\\') marked += L'\\';
+    marked += c;
+  }
+  return "\"" + Printable(marked) + "\"";
 }
 
 bool IsPasswordParameter(const PluginParameter& parameter) {
@@ -87,6 +109,16 @@ std::string FormatValue(const Value& value, bool secret) {
     case Value::Kind::Texts: {
       std::string out = "[";
       for (size_t i = 0; i < value.texts.size(); ++i) out += (i ? ", " : "") + Quote(value.texts[i]);
+      return out + "]";
+    }
+    case Value::Kind::Ints: {
+      std::string out = "[";
+      for (size_t i = 0; i < value.numbers.size(); ++i) out += (i ? ", " : "") + std::to_string(value.numbers[i]);
+      return out + "]";
+    }
+    case Value::Kind::Bools: {
+      std::string out = "[";
+      for (size_t i = 0; i < value.booleans.size(); ++i) out += std::string(i ? ", " : "") + (value.booleans[i] ? "True" : "False");
       return out + "]";
     }
     case Value::Kind::Parameters:
@@ -159,7 +191,7 @@ std::string FormatLogLine(const reference::LogLine& line) {
     std::snprintf(level, sizeof level, "[%3d]", static_cast<int>(*line.level));
   else
     std::snprintf(level, sizeof level, "[ - ]");
-  return std::string(level) + " " + U8(line.text);
+  return std::string(level) + " " + Printable(line.text);
 }
 
 std::string KindName(Value::Kind kind) {
@@ -174,6 +206,10 @@ std::string KindName(Value::Kind kind) {
       return "a text";
     case Value::Kind::Texts:
       return "a list of texts";
+    case Value::Kind::Ints:
+      return "a list of numbers";
+    case Value::Kind::Bools:
+      return "a list of Booleans";
     case Value::Kind::Parameters:
       return "a parameter array";
     case Value::Kind::UploadFields:

@@ -15,12 +15,14 @@ namespace plexudo::host {
 inline constexpr char kMask[] = "********";
 
 struct Value {
-  enum class Kind { None, Bool, Int, Text, Texts, Parameters, UploadFields, Object, Handler };
+  enum class Kind { None, Bool, Int, Text, Texts, Ints, Bools, Parameters, UploadFields, Object, Handler };
   Kind kind = Kind::None;
   bool boolean = false;
   int64_t number = 0;
   std::wstring text;  // Text; Object: "host" or "none"; Handler: "present" or "absent"
   std::vector<std::wstring> texts;
+  std::vector<int64_t> numbers;  // Ints: a number array (16-bit integers, Field_Types_Enum values)
+  std::vector<bool> booleans;    // Bools: a Boolean array
   std::vector<PluginParameter> parameters;
   std::vector<UploadField> fields;
   const void* identity = nullptr;  // Handler: the object, to tell whether two calls gave the same
@@ -49,6 +51,18 @@ struct Value {
     Value v;
     v.kind = Kind::Texts;
     v.texts = std::move(t);
+    return v;
+  }
+  static Value Ints(std::vector<int64_t> n) {
+    Value v;
+    v.kind = Kind::Ints;
+    v.numbers = std::move(n);
+    return v;
+  }
+  static Value Bools(std::vector<bool> b) {
+    Value v;
+    v.kind = Kind::Bools;
+    v.booleans = std::move(b);
     return v;
   }
   static Value Parameters(std::vector<PluginParameter> p) {
@@ -85,6 +99,9 @@ struct Value {
 
 std::string U8(const std::wstring& text);
 std::wstring W(const std::string& text);
+// A text as printed: control characters, terminal escapes and direction marks escaped
+// ("\n", "\x1b", "\u202e"), so that no text can forge or hide a line of the transcript.
+std::string Printable(const std::wstring& text);
 // A text in double quotes, with control characters escaped.
 std::string Quote(const std::wstring& text);
 // A password parameter: kind 2, or an identifier that names a password.

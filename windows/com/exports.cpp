@@ -1,0 +1,99 @@
+// The four exports of the in-process component library, and its class objects.
+#include "win32.h"
+#include <objbase.h>
+
+#include <mutex>
+
+#include "com/com_support.h"
+#include "com/identifiers.h"
+#include "com/objects.h"
+#include "com/registration.h"
+#include "platform/windows_platform.h"
+
+namespace plexudo::windows {
+namespace {
+
+// The platform goes into the core once, before the first object is made.
+void InstallOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { InstallWindowsPlatform(); });
+}
+
+class ClassObject final : public IClassFactory {
+ public:
+  explicit ClassObject(PublishedClass kind) : kind_(kind) {}
+  ClassObject(const ClassObject&) = delete;
+  ClassObject& operator=(const ClassObject&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+      *out = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const long left = --references_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    const HRESULT installed = Barrier(IID_IClassFactory, InstallOnce);
+    if (FAILED(installed)) return installed;
+    return CreatePublishedObject(kind_, iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    if (lock) {
+      ++g_module_count;
+    } else {
+      --g_module_count;
+    }
+    return S_OK;
+  }
+
+ private:
+  PublishedClass kind_;
+  std::atomic<long> references_{1};
+  ModuleReference module_reference_;
+};
+
+}  // namespace
+}  // namespace plexudo::windows
+
+using namespace plexudo::windows;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_module = instance;
+    DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  for (const ClassEntry& entry : kPublishedClasses) {
+    if (!IsEqualCLSID(clsid, *entry.clsid)) continue;
+    ClassObject* factory = new (std::nothrow) ClassObject(entry.kind);
+    if (!factory) return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+STDAPI DllCanUnloadNow() { return g_module_count.load() == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() { return RegisterServer(); }
+
+STDAPI DllUnregisterServer() { return UnregisterServer(); }

@@ -1,0 +1,168 @@
+#include "com/host_objects.h"
+
+#include <dispex.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace plexudo::windows {
+namespace {
+
+constexpr int32_t kObjectDoesNotSupport = 438;
+constexpr wchar_t kObjectDoesNotSupportText[] = L"Object doesn't support this property or method";
+
+// A VARIANT that is cleared when it goes.
+class Variant {
+ public:
+  Variant() { VariantInit(&v_); }
+  Variant(const Variant&) = delete;
+  Variant& operator=(const Variant&) = delete;
+  ~Variant() { VariantClear(&v_); }
+  VARIANT* get() { return &v_; }
+  VARIANT detach() {
+    VARIANT out = v_;
+    VariantInit(&v_);
+    return out;
+  }
+
+ private:
+  VARIANT v_;
+};
+
+std::wstring SystemText(HRESULT hr) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length ? std::wstring(buffer, length) : L"Automation error";
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return text;
+}
+
+class HostLog final : public PluginLog {
+ public:
+  explicit HostLog(IDispatch* object) : caller_(object) {}
+  void WriteLog(const std::wstring& text, int32_t level) override {
+    VARIANT arguments[2];
+    Bstr b(text);
+    V_VT(&arguments[0]) = VT_BSTR;
+    V_BSTR(&arguments[0]) = b.get();
+    V_VT(&arguments[1]) = VT_I4;
+    V_I4(&arguments[1]) = level;
+    VARIANT result = caller_.Call(L"WriteLog", arguments, 2);
+    VariantClear(&result);
+  }
+  void WriteText(const std::wstring& text) override {
+    VARIANT argument;
+    Bstr b(text);
+    V_VT(&argument) = VT_BSTR;
+    V_BSTR(&argument) = b.get();
+    VARIANT result = caller_.Call(L"WriteText", &argument, 1);
+    VariantClear(&result);
+  }
+
+ private:
+  DispatchCaller caller_;
+};
+
+class HostSettings final : public SystemSettings {
+ public:
+  explicit HostSettings(IDispatch* object) : caller_(object) {}
+  std::wstring ReadSystemValue(const std::wstring& path, const std::wstring& text) override {
+    VARIANT arguments[2];
+    Bstr b_path(path), b_text(text);
+    V_VT(&arguments[0]) = VT_BSTR;
+    V_BSTR(&arguments[0]) = b_path.get();
+    V_VT(&arguments[1]) = VT_BSTR;
+    V_BSTR(&arguments[1]) = b_text.get();
+    Variant result;
+    *result.get() = caller_.Call(L"ReadSystemValue", arguments, 2);
+    if (V_VT(result.get()) == VT_BSTR) return ToWide(V_BSTR(result.get()));
+    Variant text_value;
+    const HRESULT hr = VariantChangeType(text_value.get(), result.get(), VARIANT_ALPHABOOL, VT_BSTR);
+    if (FAILED(hr)) {
+      if (hr == DISP_E_TYPEMISMATCH) throw HandledError(error_number::kTypeMismatch, L"Type mismatch");
+      throw HandledError(HresultToErrorNumber(hr), SystemText(hr));
+    }
+    return ToWide(V_BSTR(text_value.get()));
+  }
+
+ private:
+  DispatchCaller caller_;
+};
+
+}  // namespace
+
+void RaiseDispatchFailure(HRESULT hr, EXCEPINFO& exception) {
+  if (hr == DISP_E_EXCEPTION) {
+    if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+    const int32_t number = exception.wCode ? exception.wCode : HresultToErrorNumber(exception.scode);
+    std::wstring description = ToWide(exception.bstrDescription);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrHelpFile);
+    exception = EXCEPINFO{};
+    if (description.empty()) description = SystemText(ErrorNumberToHresult(number));
+    throw HandledError(number, description);
+  }
+  if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND)
+    throw HandledError(kObjectDoesNotSupport, kObjectDoesNotSupportText);
+  throw HandledError(HresultToErrorNumber(hr), SystemText(hr));
+}
+
+DispatchCaller::Member DispatchCaller::Find(const wchar_t* name) {
+  auto hit = members_.find(name);
+  if (hit != members_.end()) return hit->second;
+  Member member;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &member.id);
+  if (FAILED(hr)) {
+    if (!object_ex_) object_->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(object_ex_.put()));
+    if (!object_ex_) {
+      EXCEPINFO none{};
+      RaiseDispatchFailure(hr, none);
+    }
+    Bstr b(name);
+    hr = object_ex_->GetDispID(b.get(), fdexNameCaseInsensitive, &member.id);
+    if (FAILED(hr)) {
+      EXCEPINFO none{};
+      RaiseDispatchFailure(hr, none);
+    }
+    member.extended = true;
+  }
+  members_.emplace(name, member);
+  return member;
+}
+
+VARIANT DispatchCaller::Call(const wchar_t* name, VARIANT* arguments, UINT count) {
+  if (!object_) RaiseObjectMissing(name);
+  const Member member = Find(name);
+  // Automation takes the arguments last first.
+  std::vector<VARIANT> reversed(arguments, arguments + count);
+  std::reverse(reversed.begin(), reversed.end());
+  DISPPARAMS parameters{reversed.data(), nullptr, count, 0};
+  Variant result;
+  EXCEPINFO exception{};
+  HRESULT hr;
+  if (member.extended) {
+    hr = object_ex_->InvokeEx(member.id, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.get(), &exception,
+                              nullptr);
+  } else {
+    UINT argument_error = 0;
+    hr = object_->Invoke(member.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.get(),
+                         &exception, &argument_error);
+  }
+  if (FAILED(hr)) RaiseDispatchFailure(hr, exception);
+  return result.detach();
+}
+
+std::shared_ptr<PluginLog> MakeHostLog(IDispatch* object) {
+  return object ? std::make_shared<HostLog>(object) : nullptr;
+}
+
+std::shared_ptr<SystemSettings> MakeHostSettings(IDispatch* object) {
+  return object ? std::make_shared<HostSettings>(object) : nullptr;
+}
+
+}  // namespace plexudo::windows

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the Windows tests under Wine, headless, in a Wine prefix inside the build folder:
+# registration with regsvr32, the VBScript client under cscript, the GoogleTest program (class
+# objects, argument conversion, the C++ COM host), and unregistration.
+set -euo pipefail
+build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Creating the Wine prefix in $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+# One server for every step of the run, so each Wine start is quick (a server left running by an
+# earlier run of this prefix serves as well).
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+failures=0
+step() { echo "== $*"; }
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+step "regsvr32 Plexudo.dll"
+(cd "$build" && wine regsvr32 /s Plexudo.dll) || fail "registration"
+
+step "VBScript client"
+script=$(winepath -w "$here/client.vbs")
+if (cd "$build" && wine cscript //nologo "$script") 2>&1 | tr -d '\r' >"$build/client.out"; then
+  diff -u "$here/client.expected" "$build/client.out" || fail "the VBScript client's lines differ"
+else
+  cat "$build/client.out"
+  fail "the VBScript client stopped"
+fi
+
+if [ -f "$build/plexudo_windows_tests.exe" ]; then
+  step "plexudo_windows_tests.exe"
+  (cd "$build" && wine plexudo_windows_tests.exe) || fail "GoogleTest program"
+fi
+
+step "regsvr32 /u Plexudo.dll"
+(cd "$build" && wine regsvr32 /s /u Plexudo.dll) || fail "unregistration"
+if wine reg query 'HKCR\Plexudo.Connection_Class' >/dev/null 2>&1; then fail "a ProgID key is left after unregistration"; fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures Windows test step(s) failed"
+  exit 1
+fi
+echo "All Windows test steps passed"
