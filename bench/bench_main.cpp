@@ -52,8 +52,9 @@ std::vector<MemoryRow>& MemoryRows() {
   return rows;
 }
 
-void Register(const std::string& name, std::function<void()> body) {
-  benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) {
+void Register(const std::string& name, std::function<std::function<void()>()> prepare) {
+  benchmark::RegisterBenchmark(name.c_str(), [prepare](benchmark::State& state) {
+    const std::function<void()> body = prepare();
     for (auto _ : state) body();
   });
 }

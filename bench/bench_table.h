@@ -25,8 +25,9 @@ struct MemoryRow {
 std::vector<Row>& Rows();
 std::vector<MemoryRow>& MemoryRows();
 
-// Registers a benchmark that runs body once per iteration.
-void Register(const std::string& name, std::function<void()> body);
+// Registers a benchmark. Each time it runs, prepare sets up what it needs, untimed, and answers
+// the body that is timed once per iteration.
+void Register(const std::string& name, std::function<std::function<void()>()> prepare);
 
 // The heap of this process as counted by operator new and delete: bytes live now, and the most
 // bytes live since the last ResetPeak.

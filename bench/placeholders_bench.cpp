@@ -126,10 +126,17 @@ void InstallHost() {
   SharedSystemSettings = std::make_shared<AnsweringSettings>();
 }
 
+// The host installed before each run, then body timed.
+std::function<std::function<void()>()> Prepared(std::function<void()> body) {
+  return [body] {
+    InstallHost();
+    return body;
+  };
+}
+
 }  // namespace
 
 void RegisterPlaceholderBenchmarks() {
-  InstallHost();
   for (const bool field : {false, true}) {
     const std::string kind = field ? "field" : "system";
     for (const Size& size : kSizes) {
@@ -140,15 +147,15 @@ void RegisterPlaceholderBenchmarks() {
         if ((field ? FindFieldPlaceholders(*text) : FindSystemPlaceholders(*text)).size() !=
             (field ? PlainScanField(*text) : PlainScanSystem(*text)).size())
           std::fprintf(stderr, "scanner and engine disagree on %s\n", suffix.c_str());
-        Register("scan/" + suffix, [text, field] {
-          benchmark::DoNotOptimize(field ? PlainScanField(*text) : PlainScanSystem(*text));
-        });
-        Register("match/" + suffix, [text, field] {
-          benchmark::DoNotOptimize(field ? FindFieldPlaceholders(*text) : FindSystemPlaceholders(*text));
-        });
-        Register("replace/" + suffix, [text, field] {
-          benchmark::DoNotOptimize(field ? ReplaceFieldPlaceholders(*text) : ReplaceSystemPlaceholders(*text));
-        });
+        Register("scan/" + suffix, Prepared([text, field] {
+                   benchmark::DoNotOptimize(field ? PlainScanField(*text) : PlainScanSystem(*text));
+                 }));
+        Register("match/" + suffix, Prepared([text, field] {
+                   benchmark::DoNotOptimize(field ? FindFieldPlaceholders(*text) : FindSystemPlaceholders(*text));
+                 }));
+        Register("replace/" + suffix, Prepared([text, field] {
+                   benchmark::DoNotOptimize(field ? ReplaceFieldPlaceholders(*text) : ReplaceSystemPlaceholders(*text));
+                 }));
         const std::string label = kind + " " + size.name + ", " +
                                   (tokens == 0 ? "no token" : tokens == 1 ? "1 token" : std::to_string(tokens) + " tokens");
         Rows().push_back({kind + " match, " + label.substr(kind.size() + 1), "match/" + suffix, "scan/" + suffix, "<= 3x"});
@@ -158,14 +165,14 @@ void RegisterPlaceholderBenchmarks() {
         if (size.length <= 10'000 && tokens > 1) {
           // The regular expression the routines used to compile on every call, for comparison.
           const std::wstring pattern = field ? L"[<]{2}F\\d\\d?[>]{2}" : L"[<]{2}(S.+|\\([A-Z ]+\\))[>]{2}";
-          Register("regex/" + suffix, [text, pattern] {
+          Register("regex/" + suffix, Prepared([text, pattern] {
             const std::wregex expression(pattern, std::regex_constants::ECMAScript | std::regex_constants::icase);
             size_t count = 0;
             for (auto it = std::wsregex_iterator(text->begin(), text->end(), expression); it != std::wsregex_iterator();
                  ++it)
               ++count;
             benchmark::DoNotOptimize(count);
-          });
+          }));
           Rows().push_back({"(std::wregex match, " + label.substr(kind.size() + 1) + ")", "regex/" + suffix,
                             "scan/" + suffix, ""});
         }
@@ -179,9 +186,9 @@ void RegisterPlaceholderBenchmarks() {
     while (line.size() < size.length) line += L"<<S";
     auto text = std::make_shared<const std::wstring>(line);
     const std::string suffix = std::string("system/unclosed ") + size.name;
-    Register("scan/" + suffix, [text] { benchmark::DoNotOptimize(PlainScanSystem(*text)); });
-    Register("match/" + suffix, [text] { benchmark::DoNotOptimize(FindSystemPlaceholders(*text)); });
-    Register("replace/" + suffix, [text] { benchmark::DoNotOptimize(ReplaceSystemPlaceholders(*text)); });
+    Register("scan/" + suffix, Prepared([text] { benchmark::DoNotOptimize(PlainScanSystem(*text)); }));
+    Register("match/" + suffix, Prepared([text] { benchmark::DoNotOptimize(FindSystemPlaceholders(*text)); }));
+    Register("replace/" + suffix, Prepared([text] { benchmark::DoNotOptimize(ReplaceSystemPlaceholders(*text)); }));
     Rows().push_back({std::string("system match, ") + size.name + " of \"<<S\"", "match/" + suffix, "scan/" + suffix,
                       "<= 3x"});
     Rows().push_back({std::string("system match+replace, ") + size.name + " of \"<<S\"", "replace/" + suffix,

@@ -62,7 +62,8 @@ std::string Quote(const std::wstring& text) {
     if (c == L'"' || c == L'\\') marked += L'\\';
     marked += c;
   }
-  return "\"" + Printable(marked) + "\"";
+  // A string first: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string here.
+  return std::string("\"") + Printable(marked) + "\"";
 }
 
 bool IsPasswordParameter(const PluginParameter& parameter) {
