@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     for (const MemoryRow& row : MemoryRows())
       std::printf("| %-60s | %-28s |\n", row.label.c_str(), row.measure().c_str());
   }
+  ReleaseConnectionBenchmarks();
   benchmark::Shutdown();
   return 0;
 }

@@ -39,5 +39,6 @@ std::string Bytes(double bytes);
 
 void RegisterPlaceholderBenchmarks();
 void RegisterConnectionBenchmarks();
+void ReleaseConnectionBenchmarks();
 
 }  // namespace plexudo::bench

@@ -104,8 +104,13 @@ struct Bed {
   std::filesystem::path file, import_folder;
 };
 
-Bed& BedFor(size_t file_size) {
+std::unique_ptr<Bed>& CurrentBed() {
   static std::unique_ptr<Bed> bed;
+  return bed;
+}
+
+Bed& BedFor(size_t file_size) {
+  std::unique_ptr<Bed>& bed = CurrentBed();
   if (!bed || bed->file_size != file_size) {
     bed.reset();
     bed = std::make_unique<Bed>(file_size);
@@ -114,9 +119,10 @@ Bed& BedFor(size_t file_size) {
   return *bed;
 }
 
-void ReleaseBed() { BedFor(0); }
-
 }  // namespace
+
+// Before the process's own objects go: the reference platform puts them back as it ends.
+void ReleaseConnectionBenchmarks() { CurrentBed().reset(); }
 
 void RegisterConnectionBenchmarks() {
   Register("connect/IConnection_Connect reused", [] {
@@ -161,6 +167,7 @@ void RegisterConnectionBenchmarks() {
                             auto connect = [&] {
                               std::vector<PluginParameter> parameters = bed.parameters;
                               bed.connection.IConnection_Connect(parameters);
+                              bed.tb.screen->ClearRecords();  // the reference screen's, not the plug-in's
                             };
                             for (int i = 0; i < 100; ++i) connect();
                             const size_t before = LiveHeap();
@@ -173,7 +180,6 @@ void RegisterConnectionBenchmarks() {
                             const size_t before = LiveHeap();
                             for (int i = 0; i < 1'000; ++i) bed.Import();
                             const double growth = static_cast<double>(LiveHeap()) - static_cast<double>(before);
-                            ReleaseBed();
                             return Bytes(growth);
                           }});
 }
