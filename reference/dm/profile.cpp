@@ -50,7 +50,7 @@ class LookupRowImpl : public dm::LookupRow, ObjectBase {
   dm::Variant ColumnValue(const std::wstring& column_name) override {
     return Call(L"LookupRow.ColumnValue", {column_name}, Reset::Keep, [&]() -> dm::Variant {
       for (const auto& [name, value] : row_)
-        if (name == column_name) return dm::Variant(value);
+        if (EqualsIgnoreCase(name, column_name)) return dm::Variant(value);
       RaiseCollection(column_name);
     });
   }
@@ -120,7 +120,7 @@ class ColumnCollectionImpl : public dm::ColumnCollection, ObjectBase {
   std::shared_ptr<dm::Column> ItemByName(const std::wstring& name) override {
     return Call(L"ColumnCollection.ItemByName", {name}, Reset::Keep, [&]() -> std::shared_ptr<dm::Column> {
       for (const auto& column : profile_->form.columns)
-        if (column.name == name) return std::make_shared<ColumnImpl>(state_, error_, profile_, column);
+        if (EqualsIgnoreCase(column.name, name)) return std::make_shared<ColumnImpl>(state_, error_, profile_, column);
       RaiseCollection(name);
     });
   }

@@ -97,7 +97,7 @@ std::optional<std::pair<int16_t, std::wstring>> FaultPlan::TakeQuickRetrieveAnsw
 // ---- Client state ----
 
 void ClientState::Enter(const std::wstring& operation, std::vector<std::wstring> arguments, int64_t generation) {
-  journal.Record({operation, std::move(arguments), false});
+  journal.Record({operation, std::move(arguments), false, std::nullopt});
   if (auto raise = faults.OnCall(operation, generation)) {
     journal.MarkFailed(journal.entries().size() - 1);
     throw HandledError(raise->number, raise->description);
@@ -131,7 +131,7 @@ ReferenceDmClient::ReferenceDmClient(std::shared_ptr<DmStore> store, std::shared
 
 namespace {
 void EnterCreation(ClientState& state, const wchar_t* operation) {
-  state.journal.Record({operation, {}, false});
+  state.journal.Record({operation, {}, false, std::nullopt});
   if (state.faults.refuse_creation()) {
     state.journal.MarkFailed(state.journal.entries().size() - 1);
     throw HandledError(dm_error::kCannotCreate, L"ActiveX component can't create object");

@@ -6,6 +6,7 @@
 // call journal, and the fault plan can make chosen calls fail. Form and control names, error
 // numbers and texts are listed in docs/reference-dm.md.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,11 +25,18 @@ struct JournalEntry {
   std::wstring operation;
   std::vector<std::wstring> arguments;
   bool failed = false;  // the call raised an injected fault or a stopped-client error
+  std::optional<MousePointer> pointer;  // the mouse pointer when the call was made, when known
 };
 
 class CallJournal {
  public:
-  void Record(JournalEntry entry) { entries_.push_back(std::move(entry)); }
+  void Record(JournalEntry entry) {
+    if (pointer_source_) entry.pointer = pointer_source_();
+    entries_.push_back(std::move(entry));
+  }
+  // Where the journal sees the mouse pointer of the moment a call is made (without a call on
+  // the screen, which would count as one).
+  void set_pointer_source(std::function<MousePointer()> source) { pointer_source_ = std::move(source); }
   const std::vector<JournalEntry>& entries() const { return entries_; }
   bool empty() const { return entries_.empty(); }
   void Clear() { entries_.clear(); }
@@ -41,6 +49,7 @@ class CallJournal {
 
  private:
   std::vector<JournalEntry> entries_;
+  std::function<MousePointer()> pointer_source_;
 };
 
 // Numbers and texts of the reference DM's own errors.

@@ -34,7 +34,19 @@ void RecordingLog::Write(LogLine line) {
     }
     --writes_before_raise_;
   }
+  const std::wstring text = line.text;
   lines_.push_back(std::move(line));
+  for (auto it = on_line_.begin(); it != on_line_.end(); ++it) {
+    if (it->first != text) continue;
+    const std::function<void()> action = std::move(it->second);
+    on_line_.erase(it);
+    action();
+    break;
+  }
+}
+
+void RecordingLog::OnLine(std::wstring text, std::function<void()> action) {
+  on_line_.emplace_back(std::move(text), std::move(action));
 }
 
 std::wstring TableSettings::ReadSystemValue(const std::wstring& path, const std::wstring& text) {

@@ -3,6 +3,7 @@
 // system settings answered from a table with the host's own placeholder expansion, and the
 // parameter helper. Used by the tests, the demo and the command-line host.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -35,10 +36,15 @@ class RecordingLog : public PluginLog {
   // `times` writes when times > 0.
   void RaiseOnWrite(int32_t number, std::wstring description, int after_writes = 0, int times = 0);
   void StopRaising() { raising_ = false; }
+  // The host at work while it writes: the next time a line of exactly this text is recorded,
+  // `action` runs before the write returns (then it is forgotten). The host may release the
+  // plug-in's objects there, as a host whose log pumps messages can.
+  void OnLine(std::wstring text, std::function<void()> action);
 
  private:
   void Write(LogLine line);
   std::vector<LogLine> lines_;
+  std::vector<std::pair<std::wstring, std::function<void()>>> on_line_;
   bool raising_ = false;
   int writes_before_raise_ = 0;
   int raises_left_ = 0;  // 0: until StopRaising

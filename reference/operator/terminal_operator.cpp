@@ -82,10 +82,22 @@ std::vector<const Control*> Visible(const FormModel& form) {
   return visible;
 }
 
+// How deep a control sits in its containers (a frame, a picture box inside it): 0 on the form.
+int Depth(const FormModel& form, const Control& control) {
+  int depth = 0;
+  std::wstring container = control.container;
+  while (!container.empty() && form.has_control(container) && depth < 8) {
+    ++depth;
+    container = form.control(container).container;
+  }
+  return depth;
+}
+
 const char kHelp[] =
     "  commands:  type N [TEXT]    put TEXT into box N (a password box asks without echo)\n"
     "             select N ENTRY   select entry number ENTRY (from 0) of list N\n"
     "             click N          click button N\n"
+    "             focus N          move the focus to control N (Enter clicks a focused button)\n"
     "             enter | escape | close | show | help\n"
     "  N is the control's number or its name.\n";
 
@@ -97,8 +109,11 @@ std::string TerminalOperator::Render(const FormModel& form) {
   int number = 0;
   for (const Control* control : Visible(form)) {
     ++number;
-    out << "| " << (number < 10 ? " " : "") << number << " " << KindName(control->kind) << " " << ToUtf8(control->name);
+    const std::string indent(static_cast<size_t>(2 * Depth(form, *control)), ' ');
+    out << "| " << (number < 10 ? " " : "") << number << " " << indent << KindName(control->kind) << " "
+        << ToUtf8(control->name);
     if (!control->enabled) out << " (disabled)";
+    if (control->name == form.focus) out << " (focus)";
     if (control->name == form.default_button) out << " (Enter)";
     if (control->name == form.cancel_button) out << " (Escape)";
     switch (control->kind) {
@@ -116,11 +131,12 @@ std::string TerminalOperator::Render(const FormModel& form) {
     if (!control->tool_tip.empty()) out << "   (" << Printable(control->tool_tip) << ")";
     out << "\n";
     if (IsList(*control)) {
-      if (control->kind == ControlKind::ComboBox) out << "|      text: [" << Printable(control->text) << "]\n";
+      if (control->kind == ControlKind::ComboBox)
+        out << "|      " << indent << "text: [" << Printable(control->text) << "]\n";
       for (size_t i = 0; i < control->entries.size(); ++i)
-        out << "|      " << (static_cast<int>(i) == control->selected_index ? "> " : "  ") << i << ". "
+        out << "|      " << indent << (static_cast<int>(i) == control->selected_index ? "> " : "  ") << i << ". "
             << Printable(control->entries[i]) << "\n";
-      if (control->entries.empty()) out << "|      (no entries)\n";
+      if (control->entries.empty()) out << "|      " << indent << "(no entries)\n";
     }
   }
   out << "+--\n";
@@ -208,7 +224,7 @@ bool TerminalOperator::Command(FormModel& form) {
     form.PressEscape();
   } else if (verb == "close") {
     form.CloseBox();
-  } else if (verb == "type" || verb == "click" || verb == "select") {
+  } else if (verb == "type" || verb == "click" || verb == "select" || verb == "focus") {
     words >> which;
     Control* control = which.empty() ? nullptr : find(which);
     if (!control) {
@@ -227,6 +243,8 @@ bool TerminalOperator::Command(FormModel& form) {
     }
     if (verb == "click") {
       form.Click(name);
+    } else if (verb == "focus") {
+      form.focus = name;
     } else if (verb == "select") {
       int index = -1;
       if (!(words >> index)) {

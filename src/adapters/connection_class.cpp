@@ -1,5 +1,7 @@
 #include "adapters/connection_class.h"
 
+#include <functional>
+
 #include "adapters/import_class.h"
 #include "adapters/output_class.h"
 #include "adapters/parameter_rows.h"
@@ -25,12 +27,6 @@ constexpr ParameterRow kConnectionParameters[] = {
     {L"library", L"Library", parameter_kind::kText, L"", L"Enter the name of the eDocs DM Library", true},
 };
 
-const PluginParameter& RecordAt(const std::vector<PluginParameter>& parameters, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= parameters.size())
-    throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
-  return parameters[static_cast<size_t>(index)];
-}
-
 }  // namespace
 
 Connection_Class::Connection_Class() {
@@ -38,14 +34,16 @@ Connection_Class::Connection_Class() {
     SharedLastSavedDocumentNumber.clear();
     SharedEDocsBuild = V_5X;
   });
+  // The makers are copied out of the platform: a maker may call into the host, and the host may
+  // install another platform meanwhile.
   IgnoreErrors([] {
-    const auto& create = CurrentPlatform().create_file_system;
+    const std::function<std::shared_ptr<FileSystem>()> create = CurrentPlatform().create_file_system;
     if (!create) RaiseObjectMissing(L"file system");
     SharedFileSystem = create();
   });
   // Before the handlers: each builds its parameter list with the helper.
   IgnoreErrors([] {
-    const auto& create = CurrentPlatform().create_parameter_helper;
+    const std::function<std::shared_ptr<ParameterHelper>()> create = CurrentPlatform().create_parameter_helper;
     if (!create) RaiseObjectMissing(L"parameter helper");
     SharedParameterHelper = create();
   });
@@ -99,14 +97,13 @@ std::vector<PluginParameter> Connection_Class::IConnection_ConnectionParameters(
 
 bool Connection_Class::IConnection_Connect(std::vector<PluginParameter>& connection_parameters) {
   try {
-    const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
-    if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
+    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
     const int32_t count = helper->ParameterCount(connection_parameters);
     std::wstring library_name;
     std::wstring user_id;
     SecretText password;
     for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& record = RecordAt(connection_parameters, i);
+      const PluginParameter& record = ElementAt(connection_parameters, i);
       if (record.identifier == L"library") {
         library_name = record.value;
       } else if (record.identifier == L"username") {
@@ -141,9 +138,18 @@ bool Connection_Class::IConnection_Connect(std::vector<PluginParameter>& connect
 void Connection_Class::IConnection_Disconnect(bool full_disconnect) {
   try {
     if (full_disconnect && IsSessionConnected()) {
-      LogMessage(L"Disconnecting", level::kProgress);
-      // SharedEDocs stays; only its DM objects and log-in record go.
-      SharedEDocs->Disconnect();
+      // Held across the host's log, which may release Connection_Class and SharedEDocs with it.
+      const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
+      // SharedEDocs stays; only its DM objects and log-in record go, also when the line cannot
+      // be written: a log-in left open would be reused by the next connect with blank
+      // credentials, without the login dialog.
+      try {
+        LogMessage(L"Disconnecting", level::kProgress);
+      } catch (...) {
+        edocs->Disconnect();
+        throw;
+      }
+      edocs->Disconnect();
     } else if (IsSessionConnected()) {
       LogMessage(L"Keeping existing connection", level::kProgress);
     } else {

@@ -21,11 +21,14 @@ int32_t Import_Class::IImport_ImportDocument(const std::wstring& import_folder,
   try {
     if (!IsSessionConnected()) return 2;
 
+    // Held for the call: the DM's forms pump the host's messages, and the host may release
+    // Connection_Class, and SharedEDocs with it, while one is up.
+    const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
     LogMessage(L"Import folder path = " + import_folder, level::kProgress);
     // The shared variables are the outputs themselves: only a successful fetch overwrites them,
     // so after a cancel or a failure they still name the last document actually imported.
-    const int32_t result = SharedEDocs->OpenFile(import_folder, returned_document_path,
-                                                 SharedLastImportedRecordID, SharedLastImportedDocumentName);
+    const int32_t result = edocs->OpenFile(import_folder, returned_document_path, SharedLastImportedRecordID,
+                                           SharedLastImportedDocumentName);
     if (!returned_document_path.empty()) {
       LogMessage(L"Returned document path = " + returned_document_path, level::kProgress);
     }

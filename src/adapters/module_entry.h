@@ -15,39 +15,62 @@
 namespace plexudo {
 
 // Raised whenever a member below changes, so a host refuses a library built from other headers.
-inline constexpr int32_t kModuleInterfaceVersion = 3;
+inline constexpr int32_t kModuleInterfaceVersion = 4;
 inline constexpr char kModuleEntryName[] = "PlexudoModuleEntry";
 
-// The public operations of EDocs_Class, run on SharedEDocs inside the library. With
-// SharedEDocs absent they raise the missing-object error, so callers ask Present() first.
-class SharedEDocsOperations {
- public:
-  virtual ~SharedEDocsOperations() = default;
-  virtual bool Present() = 0;
-  // Makes a new EDocs_Class the shared one, as IConnection_Connect does on first use.
-  virtual void Create() = 0;
+// No error crosses the boundary between the library and its host: a call through the exported
+// table answers a status record, which says whether the operation raised and with what number and
+// description (the library's own error, read inside its own trap). The host turns it back into
+// its own error if it wants one (tools/plexudo-host/module_loader.h does).
+struct ModuleStatus {
+  bool raised = false;
+  int32_t number = 0;
+  std::wstring description;
+};
 
-#define PLEXUDO_DECLARE_OPERATION(result, name, parameters, arguments) virtual result name parameters = 0;
+// The answer of a call through the table: its status and, when it did not raise, its result.
+template <typename Result>
+struct ModuleAnswer {
+  ModuleStatus status;
+  Result value{};
+};
+template <>
+struct ModuleAnswer<void> {
+  ModuleStatus status;
+};
+
+// The public operations of EDocs_Class, run on SharedEDocs inside the library. With SharedEDocs
+// absent they answer the missing-object error, so callers ask Present() first.
+class SharedEDocsTable {
+ public:
+  virtual ~SharedEDocsTable() = default;
+  virtual bool Present() noexcept = 0;
+  // Makes a new EDocs_Class the shared one, as IConnection_Connect does on first use.
+  virtual ModuleStatus Create() noexcept = 0;
+
+#define PLEXUDO_DECLARE_OPERATION(result, name, parameters, arguments) \
+  virtual ModuleAnswer<result> name parameters noexcept = 0;
   PLEXUDO_EDOCS_OPERATIONS(PLEXUDO_DECLARE_OPERATION)
 #undef PLEXUDO_DECLARE_OPERATION
 };
 
+// Every member answers; none raises.
 class PlexudoModule {
  public:
   virtual ~PlexudoModule() = default;
-  virtual int32_t InterfaceVersion() = 0;
+  virtual int32_t InterfaceVersion() noexcept = 0;
   // Installs the platform into the library's own copy of the composition point.
-  virtual void InstallPlatform(Platform platform) = 0;
+  virtual void InstallPlatform(Platform platform) noexcept = 0;
   // A new Connection_Class; absent when it cannot be made.
-  virtual std::shared_ptr<IConnection> CreateConnection() = 0;
-  virtual SharedEDocsOperations& SharedEDocs() = 0;
+  virtual std::shared_ptr<IConnection> CreateConnection() noexcept = 0;
+  virtual SharedEDocsTable& SharedEDocs() noexcept = 0;
   // A text shared variable by name ("SharedLastSavedDocumentNumber", "SharedLastImportedRecordID",
   // "SharedLastImportedDocumentName"); "SharedEDocsBuild" as "V_5X" or "V_6X"; whether an object
   // shared variable is set ("SharedEDocs", "SharedPluginLog", ... answer "present" or "absent");
   // "" for any other name.
-  virtual std::wstring SharedValue(const std::wstring& name) = 0;
+  virtual std::wstring SharedValue(const std::wstring& name) noexcept = 0;
   // Empties every shared variable, as a fresh load of the library finds them.
-  virtual void ResetSharedState() = 0;
+  virtual void ResetSharedState() noexcept = 0;
 };
 
 }  // namespace plexudo

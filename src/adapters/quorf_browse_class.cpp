@@ -1,12 +1,50 @@
 #include "adapters/quorf_browse_class.h"
 
+#include "adapters/parameter_rows.h"
+#include "dm/edocs_class.h"
 #include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
 #include "foundation/shared_objects.h"
 
 namespace plexudo {
 namespace {
+
 constexpr wchar_t kSource[] = L"QuorfBrowse_Class";
+
+// Which list a choice row offers.
+enum class Choices { None, BrowseModes, YesNo };
+struct QuorfParameterRow {
+  ParameterRow row;
+  Choices choices;
+};
+
+constexpr QuorfParameterRow kQuorfParameters[] = {
+    // The default is entry 1 of the browse modes.
+    {{L"browse_mode", L"Browse Mode", parameter_kind::kChoice, L"Folders",
+      L"Choose the browse mode (e.g. Folders to browse folders).", false},
+     Choices::BrowseModes},
+    {{L"display_documents", L"Display Documents", parameter_kind::kChoice, L"No",
+      L"Choose Yes to display documents in Folder browse mode.", false},
+     Choices::YesNo},
+    {{L"profile_form_name", L"Profile Form Name", parameter_kind::kCustom, L"DEF_PROF",
+      L"Choose the Profile Form to use when browsing Column Values (e.g. DEF_PROF), use the lookup button to display "
+      L"avaliable Profile Forms.",
+      false},
+     Choices::None},
+    {{L"column_name", L"Column Name", parameter_kind::kCustom, L"AUTHOR_ID",
+      L"Choose the Column to use when browsing Column Values (e.g. AUTHOR_ID), use the lookup button to display "
+      L"available Column Names.",
+      false},
+     Choices::None},
+};
+
+// A record the host's count says is there.
+const PluginParameter& Record(const std::vector<PluginParameter>& parameters, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= parameters.size())
+    throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
+  return parameters[static_cast<size_t>(index)];
+}
+
 }  // namespace
 
 QuorfBrowse_Class::QuorfBrowse_Class() {
@@ -14,26 +52,13 @@ QuorfBrowse_Class::QuorfBrowse_Class() {
   yes_no_choices_ = SplitText(L"Yes;No", L";");
   const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
   if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
-  helper->AppendParameter(
-      browse_parameters_,
-      helper->MakeListParameter(L"browse_mode", L"Browse Mode", parameter_kind::kChoice, browse_modes_.at(1),
-                                L"Choose the browse mode (e.g. Folders to browse folders).", browse_modes_, false));
-  helper->AppendParameter(
-      browse_parameters_,
-      helper->MakeListParameter(L"display_documents", L"Display Documents", parameter_kind::kChoice, L"No",
-                                L"Choose Yes to display documents in Folder browse mode.", yes_no_choices_, false));
-  helper->AppendParameter(
-      browse_parameters_,
-      helper->MakeParameter(L"profile_form_name", L"Profile Form Name", parameter_kind::kCustom, L"DEF_PROF",
-                            L"Choose the Profile Form to use when browsing Column Values (e.g. DEF_PROF), use the "
-                            L"lookup button to display avaliable Profile Forms.",
-                            false));
-  helper->AppendParameter(
-      browse_parameters_,
-      helper->MakeParameter(L"column_name", L"Column Name", parameter_kind::kCustom, L"AUTHOR_ID",
-                            L"Choose the Column to use when browsing Column Values (e.g. AUTHOR_ID), use the lookup "
-                            L"button to display available Column Names.",
-                            false));
+  const std::vector<std::wstring> no_choices;
+  for (const QuorfParameterRow& row : kQuorfParameters) {
+    const std::vector<std::wstring>& choices = row.choices == Choices::BrowseModes ? browse_modes_
+                                               : row.choices == Choices::YesNo     ? yes_no_choices_
+                                                                                   : no_choices;
+    AppendParameterRow(*helper, browse_parameters_, row.row, choices);
+  }
 }
 
 std::vector<PluginParameter> QuorfBrowse_Class::IQuorf_FieldBrowseParameters() {
@@ -50,28 +75,82 @@ int32_t QuorfBrowse_Class::IQuorf_FieldReturnsHiddenData(std::vector<PluginParam
   return 0;
 }
 
-// Not available in this build yet: answers failure.
-int32_t QuorfBrowse_Class::IQuorf_BrowseField(std::vector<PluginParameter>& /*quorf_parameters*/,
-                                              std::vector<std::wstring>& /*values_out*/,
+int32_t QuorfBrowse_Class::IQuorf_BrowseField(std::vector<PluginParameter>& quorf_parameters,
+                                              std::vector<std::wstring>& values_out,
                                               std::vector<std::wstring>& /*hidden_values_out*/) {
   try {
+    // 1.
     if (!IsSessionConnected()) return 2;
-    LogError(kSource, L"IQuorf_BrowseField", L"IQuorf_BrowseField is not available in this build");
+    const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
+
+    // 2.
+    values_out.assign(1, std::wstring());
+    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+
+    // 3. A later record of the same identifier wins.
+    std::wstring mode;
+    bool show_documents = false;
+    std::wstring form_name;
+    std::wstring column_name;
+    const int32_t count = helper->ParameterCount(quorf_parameters);
+    for (int32_t i = 0; i < count; ++i) {
+      const PluginParameter& parameter = Record(quorf_parameters, i);
+      if (parameter.identifier == L"browse_mode") {
+        mode = parameter.value;
+      } else if (parameter.identifier == L"display_documents") {
+        show_documents = parameter.value == L"Yes";
+      } else if (parameter.identifier == L"profile_form_name") {
+        form_name = parameter.value;
+      } else if (parameter.identifier == L"column_name") {
+        column_name = parameter.value;
+      }
+    }
+
+    // 4. The chosen value lands in element 0; of a folder only its number is kept.
+    if (mode == L"Column Values") return edocs->ShowProfileFormColumnValueLookup(form_name, column_name, values_out[0]);
+    if (mode == L"Folders") {
+      std::wstring location_name;
+      return edocs->ShowFolderLookup(show_documents, location_name, values_out[0]);
+    }
+    if (mode == L"Trustees") return edocs->ShowTrusteesLookup(form_name, values_out[0]);
+    return 0;
   } catch (...) {
+    const ErrorTrap trap;
+    IgnoreErrors([] { LogError(kSource, L"IQuorf_BrowseField", CurrentError().description); });
+    IgnoreErrors([] { LogText(L"Error browsing field: " + CurrentError().description); });
+    return -1;
   }
-  return -1;
 }
 
-// Not available in this build yet: answers failure.
-int32_t QuorfBrowse_Class::IQuorf_EditCustomParameter(const std::wstring& /*parameter_id*/,
-                                                      std::vector<PluginParameter>& /*quorf_parameters*/,
-                                                      std::wstring& /*value_out*/) {
+int32_t QuorfBrowse_Class::IQuorf_EditCustomParameter(const std::wstring& parameter_id,
+                                                      std::vector<PluginParameter>& quorf_parameters,
+                                                      std::wstring& value_out) {
   try {
+    // 1.
     if (!IsSessionConnected()) return 2;
-    LogError(kSource, L"IQuorf_EditCustomParameter", L"IQuorf_EditCustomParameter is not available in this build");
+    const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
+    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+
+    // 2. The first record of the identifier.
+    std::wstring form_name;
+    const int32_t count = helper->ParameterCount(quorf_parameters);
+    for (int32_t i = 0; i < count; ++i) {
+      const PluginParameter& parameter = Record(quorf_parameters, i);
+      if (parameter.identifier == L"profile_form_name") {
+        form_name = parameter.value;
+        break;
+      }
+    }
+
+    // 3 to 5.
+    if (parameter_id == L"profile_form_name") return edocs->ShowProfileFormLookup(value_out);
+    if (parameter_id == L"column_name") return edocs->ShowProfileFormColumnsLookup(form_name, L"", value_out);
+    return 0;
   } catch (...) {
+    const ErrorTrap trap;
+    IgnoreErrors([] { LogError(kSource, L"IQuorf_EditCustomParameter", CurrentError().description); });
+    return -1;
   }
-  return -1;
 }
 
 }  // namespace plexudo

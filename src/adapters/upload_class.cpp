@@ -1,5 +1,7 @@
 #include "adapters/upload_class.h"
 
+#include "dm/edocs_class.h"
+#include "dm/security_string.h"
 #include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
 #include "foundation/shared_objects.h"
@@ -8,6 +10,30 @@ namespace plexudo {
 namespace {
 
 constexpr wchar_t kSource[] = L"Upload_Class";
+
+// Indexes of the custom fields' type names in the upload field types.
+constexpr size_t kStringTypeIndex = 0;
+constexpr size_t kDateTypeIndex = 3;
+constexpr size_t kIntegerTypeIndex = 5;
+
+// An element the host's count says is there.
+template <typename T>
+const T& Record(const std::vector<T>& array, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= array.size())
+    throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
+  return array[static_cast<size_t>(index)];
+}
+template <typename T>
+T Element(const std::vector<T>& array, size_t index) {
+  if (index >= array.size()) throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
+  return array[index];
+}
+
+// The trustees and column value look-ups need the form.
+int32_t RefuseWithoutProfileForm(const std::wstring& field_name) {
+  LogText(L"PROFILE_FORM is required to display lookup for " + field_name);
+  return -1;
+}
 
 struct BuiltinField {
   const wchar_t* name;
@@ -74,43 +100,173 @@ int32_t Upload_Class::IUpload_EditCustomParameter(const std::wstring& /*paramete
   return 0;
 }
 
-// Not available in this build yet: answers failure.
-int32_t Upload_Class::IUpload_GetCustomUploadFields(std::vector<UploadField>& /*upload_fields*/,
+int32_t Upload_Class::IUpload_GetCustomUploadFields(std::vector<UploadField>& upload_fields,
                                                     std::vector<PluginParameter>& /*upload_parameters*/,
-                                                    std::vector<UploadField>& /*custom_fields*/) {
+                                                    std::vector<UploadField>& custom_fields) {
   try {
+    // 1.
     if (!IsSessionConnected()) return 2;
-    LogError(kSource, L"IUpload_GetCustomUploadFields",
-             L"IUpload_GetCustomUploadFields is not available in this build");
+    const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
+    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+
+    // 2. The last record of each name wins.
+    std::wstring profile_form;
+    std::wstring application_id;
+    const int32_t count = helper->UploadFieldCount(upload_fields);
+    for (int32_t i = 0; i < count; ++i) {
+      const UploadField& field = Record(upload_fields, i);
+      if (field.name == L"PROFILE_FORM") profile_form = field.value;
+      if (field.name == L"APP_ID") application_id = field.value;
+    }
+
+    // 3.
+    std::vector<std::wstring> names;
+    std::vector<Field_Types_Enum> types;
+    std::vector<int16_t> max_lengths;
+    std::vector<bool> read_only;
+    if (!edocs->GetProfileFormColumns(profile_form, application_id, names, types, max_lengths, read_only)) return -1;
+
+    // 4. One field per column, typed by the column, its last flag set for a column that may be written.
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Field_Types_Enum type = Element(types, i);
+      const std::wstring& type_name = upload_field_types_.at(type == DateType      ? kDateTypeIndex
+                                                             : type == IntegerType ? kIntegerTypeIndex
+                                                                                   : kStringTypeIndex);
+      const UploadField record = helper->MakeUploadField(names[i], L"", false, upload_field_types_, type_name, false,
+                                                         false, 0, 0, false);
+      helper->AppendUploadField(custom_fields, record);
+      if (custom_fields.empty()) RaiseObjectMissing(L"appended custom field");
+      custom_fields.back().next_to_last_flag = kTrue16;
+      custom_fields.back().last_flag = Element(read_only, i) ? kFalse16 : kTrue16;
+    }
+
+    // 5.
+    return 1;
   } catch (...) {
+    const ErrorTrap trap;
+    IgnoreErrors([] { LogError(kSource, L"IUpload_GetCustomUploadFields", L""); });
+    IgnoreErrors([] { LogText(L"Error getting custom fields: " + CurrentError().description); });
+    return -1;
   }
-  return -1;
 }
 
-// Not available in this build yet: answers failure.
-int32_t Upload_Class::IUpload_BrowseStaticFieldValue(const std::wstring& /*field_name*/, std::wstring& /*field_value*/,
+int32_t Upload_Class::IUpload_BrowseStaticFieldValue(const std::wstring& field_name, std::wstring& field_value,
                                                      std::vector<PluginParameter>& /*upload_parameters*/,
-                                                     std::vector<UploadField>& /*upload_fields*/) {
+                                                     std::vector<UploadField>& upload_fields) {
   try {
+    // 1.
     if (!IsSessionConnected()) return 2;
-    LogError(kSource, L"IUpload_BrowseStaticFieldValue",
-             L"IUpload_BrowseStaticFieldValue is not available in this build");
+    const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
+    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+
+    // 2. The first record of the name.
+    std::wstring profile_form;
+    const int32_t count = helper->UploadFieldCount(upload_fields);
+    for (int32_t i = 0; i < count; ++i) {
+      const UploadField& field = Record(upload_fields, i);
+      if (field.name == L"PROFILE_FORM") {
+        profile_form = field.value;
+        break;
+      }
+    }
+
+    // 3 and 4. The folder look-ups keep only the chosen item's number.
+    std::wstring location_name;
+    if (field_name == L"Document Trustees") {
+      if (profile_form.empty()) return RefuseWithoutProfileForm(field_name);
+      return edocs->ShowTrusteesLookup(profile_form, field_value);
+    }
+    if (field_name == L"Parent Document Number") return edocs->ShowFolderLookup(true, location_name, field_value);
+    if (field_name == L"Parent Folder Number") return edocs->ShowFolderLookup(false, location_name, field_value);
+    if (field_name == L"PROFILE_FORM") return edocs->ShowProfileFormLookup(field_value);
+    if (profile_form.empty()) return RefuseWithoutProfileForm(field_name);
+    return edocs->ShowProfileFormColumnValueLookup(profile_form, field_name, field_value);
   } catch (...) {
+    const ErrorTrap trap;
+    IgnoreErrors([] { LogError(kSource, L"IUpload_BrowseStaticFieldValue", L""); });
+    IgnoreErrors([] { LogText(L"Error browsing static field: " + CurrentError().description); });
+    return -1;
   }
-  return -1;
 }
 
-// Not available in this build yet: answers failure. The upload asks no connection question.
-bool Upload_Class::IUpload_UploadDocument(const std::wstring& /*document_path*/,
-                                          const std::wstring& /*index_file_path*/,
-                                          std::vector<UploadField>& /*upload_fields*/,
+// The upload asks no connection question: without a DM wrapper the filing call fails.
+bool Upload_Class::IUpload_UploadDocument(const std::wstring& document_path, const std::wstring& /*index_file_path*/,
+                                          std::vector<UploadField>& upload_fields,
                                           std::vector<PluginParameter>& /*upload_parameters*/,
                                           UploadStatus* /*upload_status*/) {
   try {
-    LogError(kSource, L"IUpload_UploadDocument", L"IUpload_UploadDocument is not available in this build");
+    // 1.
+    LogMessage(L"Gathering system and user defined field values.", level::kProgress);
+    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+
+    // 2. Sorted by name; any name that is not a built-in one is a user-defined column.
+    std::wstring author_id, docname, application_id, profile_form, parent_document, parent_folder, storage, type_id,
+        typist_id, version_comment;
+    std::vector<std::wstring> trustees;
+    std::vector<std::wstring> udf_names, udf_values, udf_types;
+    const int32_t count = helper->UploadFieldCount(upload_fields);
+    for (int32_t i = 0; i < count; ++i) {
+      const UploadField& field = Record(upload_fields, i);
+      const std::wstring& name = field.name;
+      if (name == L"AUTHOR_ID") {
+        author_id = field.value;
+      } else if (name == L"DOCNAME") {
+        docname = field.value;
+      } else if (name == L"APP_ID") {
+        application_id = field.value;
+      } else if (name == L"PROFILE_FORM") {
+        profile_form = field.value;
+      } else if (name == L"Document Trustees") {
+        if (!field.value.empty()) trustees = SecurityStringEntries(field.value);
+      } else if (name == L"Parent Document Number") {
+        parent_document = field.value;
+      } else if (name == L"Parent Folder Number") {
+        parent_folder = field.value;
+      } else if (name == L"STORAGE") {
+        storage = field.value;
+      } else if (name == L"TYPE_ID") {
+        type_id = field.value;
+      } else if (name == L"TYPIST_ID") {
+        typist_id = field.value;
+      } else if (name == L"VERSION_COMMENT") {
+        version_comment = field.value;
+      } else {
+        udf_names.push_back(ToUpperText(name));
+        udf_values.push_back(ReplaceSystemPlaceholders(field.value));
+        udf_types.push_back(field.type_name);
+      }
+    }
+
+    // 3 and 4.
+    LogMessage(L"Custom field count = " + std::to_wstring(udf_names.size()) + L", Total field count = " +
+                   std::to_wstring(count),
+               level::kProgress);
+    LogMessage(L"Checking if we are creating a new document or new version.", level::kProgress);
+
+    // 5 and 6.
+    const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
+    std::wstring record_id;
+    bool filed = false;
+    if (!parent_document.empty()) {
+      filed = edocs->AddVersion(SharedEDocsBuild, document_path, parent_document, application_id, author_id, type_id,
+                                typist_id, version_comment, record_id);
+    } else {
+      filed = edocs->UploadDocument(SharedEDocsBuild, document_path, docname, profile_form, parent_folder,
+                                    application_id, author_id, trustees, type_id, typist_id, storage, udf_names,
+                                    udf_values, udf_types, record_id);
+    }
+
+    // 7.
+    SharedLastSavedDocumentNumber = filed ? record_id : std::wstring();
+    return filed;
   } catch (...) {
+    const ErrorTrap trap;
+    // A failed attempt leaves no number of an earlier document behind.
+    SharedLastSavedDocumentNumber.clear();
+    IgnoreErrors([] { LogError(kSource, L"IUpload_UploadDocument", L""); });
+    IgnoreErrors([] { LogText(L"Error uploading document: " + CurrentError().description); });
+    return false;
   }
-  return false;
 }
 
 }  // namespace plexudo

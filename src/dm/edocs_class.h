@@ -25,7 +25,7 @@ class EDocs_Class {
   // Session.
   bool Connect(const std::wstring& library_name, const std::wstring& user_id, const std::wstring& user_password,
                std::wstring& error_message);
-  void Disconnect();
+  void Disconnect() noexcept;
   bool IsConnected();
   void ChangeCurrentLibrary(const std::wstring& new_library);
   std::wstring LastLibrary() const { return last_library_; }
@@ -90,6 +90,8 @@ class EDocs_Class {
 
   bool CreateConnectionObjects();
   void ClearLastLogin();
+  // Releases DMApplication, then DMSession, ignoring any error.
+  void ReleaseConnectionObjects() noexcept;
 
   std::shared_ptr<dm::Application> DMApplication;
   std::shared_ptr<dm::Session> DMSession;

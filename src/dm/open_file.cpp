@@ -26,6 +26,10 @@ constexpr wchar_t kChooseVersionCaption[] = L"Versions";
 int16_t EDocs_Class::OpenFile(const std::wstring& import_folder, std::wstring& file_name, std::wstring& record_id,
                               std::wstring& document_name) {
   try {
+    // Held from the start: the DM's forms pump the host's messages, and the host may release
+    // Connection_Class, and SharedFileSystem with it, while one is up. An absent one fails the
+    // copy, where it is first used.
+    const std::shared_ptr<FileSystem> held_file_system = SharedFileSystem;
     // Declared before the profile and version so that they are dropped first on every path.
     std::shared_ptr<dm::QuickRetrieve> quick_retrieve;
     int16_t result = 0;
@@ -56,7 +60,7 @@ int16_t EDocs_Class::OpenFile(const std::wstring& import_folder, std::wstring& f
           LogMessage(L"Download completed", level::kDetail);
 
           const std::wstring version_path = version->FilePath();
-          const std::shared_ptr<FileSystem> file_system = Require(SharedFileSystem, L"SharedFileSystem");
+          const std::shared_ptr<FileSystem> file_system = Require(held_file_system, L"SharedFileSystem");
           file_name = file_system->Join(import_folder, file_system->GetFileName(version_path));
           file_system->CopyFile(version_path, file_name, true);
 

@@ -1,6 +1,8 @@
 // EDocs_Class, session side: the two DM objects, the log-in with its reuse rule and the login
 // dialog, recovery after a failure of a running DM client, disconnecting, and the recorded
 // library.
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -25,14 +27,15 @@ bool IsSessionConnected() {
 
 EDocs_Class::~EDocs_Class() {
   // No log-off: releasing the objects ends the log-in.
-  try {
-    DMApplication.reset();
-  } catch (...) {
-  }
-  try {
-    DMSession.reset();
-  } catch (...) {
-  }
+  ReleaseConnectionObjects();
+}
+
+void EDocs_Class::ReleaseConnectionObjects() noexcept {
+  // Each object leaves its member before it ends, so nothing its end reaches finds it half gone;
+  // the end itself never raises (the DM client's objects release without raising), and what a
+  // release may still raise on the way is dropped here, the Application object first.
+  IgnoreErrors([this] { std::shared_ptr<dm::Application> released = std::move(DMApplication); });
+  IgnoreErrors([this] { std::shared_ptr<dm::Session> released = std::move(DMSession); });
 }
 
 void EDocs_Class::ClearLastLogin() {
@@ -77,6 +80,9 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
     // Working copies, which the login dialog may replace.
     std::wstring working_user_id = user_id;
     SecretText working_password(user_password);
+    // Held for the whole call: the login dialog pumps the host's messages, and the host may
+    // install another platform meanwhile.
+    const std::shared_ptr<Screen> screen = CurrentScreen();
 
     // A: the start; B: no log-in was open at the start; C: a log-in was open, and a failure
     // may mean the DM client has gone away, so the run goes on after it.
@@ -85,7 +91,7 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
     std::optional<DefaultPointerOnExit> pointer_back;
 
     // Runs one step under the active trap. Answers false when Connect must end now with False.
-    auto step = [&](auto&& body) -> bool {
+    auto step = [&](const std::function<void()>& body) -> bool {
       try {
         body();
         return true;
@@ -121,6 +127,12 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
         return false;
       }
     };
+    // Runs the steps in order; false as soon as one of them ends Connect.
+    auto steps = [&](std::initializer_list<std::function<void()>> bodies) -> bool {
+      for (const auto& body : bodies)
+        if (!step(body)) return false;
+      return true;
+    };
     auto application = [&]() -> dm::Application& {
       if (!DMApplication) RaiseObjectMissing(L"DMApplication");
       return *DMApplication;
@@ -132,7 +144,7 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
 
     // 1.
     if (!step([&] {
-          SetMousePointer(MousePointer::Default);
+          if (screen) screen->SetMousePointer(MousePointer::Default);
           error_message.clear();
         }))
       return false;
@@ -166,8 +178,9 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
     } else {
       // 4.
       bool created = false;
-      if (!step([&] { LogMessage(L"Instantiating eDocs connection objects.", level::kProgress); })) return false;
-      if (!step([&] { created = CreateConnectionObjects(); })) return false;
+      if (!steps({[&] { LogMessage(L"Instantiating eDocs connection objects.", level::kProgress); },
+                  [&] { created = CreateConnectionObjects(); }}))
+        return false;
       if (!created) {
         error_message = L"Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC.";
         return false;
@@ -181,80 +194,72 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
         if (!form) RaiseObjectMissing(L"Login_Form");
         return *form;
       };
-      if (!step([&] { LogMessage(L"UserId and Password is blank. Showing Login form.", level::kProgress); }))
-        return false;
-      if (!step([&] { form = std::make_unique<Login_Form>(); })) return false;
-      if (!step([&] { login_form().caption = L"Enter eDocs DM login & password"; })) return false;
-      if (!step([&] { login_form().control(L"txtUserName").text.clear(); })) return false;
-      if (!step([&] { login_form().control(L"txtPassword").text.clear(); })) return false;
-      if (!step([&] {
-            const auto& screen = CurrentPlatform().screen;
-            if (!screen) RaiseObjectMissing(L"Screen");
-            screen->ShowModal(login_form());
-          }))
-        return false;
-
+      auto release_form = [&] {
+        login_form().Unload();
+        form.reset();
+      };
       bool cancelled = false;  // a result that cannot be read counts as OK
-      if (!step([&] { cancelled = login_form().DialogResult != -1; })) return false;
+      if (!steps({[&] { LogMessage(L"UserId and Password is blank. Showing Login form.", level::kProgress); },
+                  [&] { form = std::make_unique<Login_Form>(); },
+                  [&] { login_form().caption = L"Enter eDocs DM login & password"; },
+                  [&] { login_form().control(L"txtUserName").text.clear(); },
+                  [&] { login_form().control(L"txtPassword").text.clear(); },
+                  [&] { Require(screen, L"Screen")->ShowModal(login_form()); },
+                  [&] { cancelled = login_form().DialogResult != -1; }}))
+        return false;
       if (cancelled) {
-        if (!step([&] { LogMessage(L"User canceled Login form.", level::kProgress); })) return false;
-        if (!step([&] { ClearLastLogin(); })) return false;
-        if (!step([&] { error_message = L"eDocs Login/Password were not specified"; })) return false;
-        step([&] {
-          login_form().Unload();
-          form.reset();
-        });
+        if (!steps({[&] { LogMessage(L"User canceled Login form.", level::kProgress); },
+                    [&] { ClearLastLogin(); },
+                    [&] { error_message = L"eDocs Login/Password were not specified"; }}))
+          return false;
+        step(release_form);
         return false;
       }
-      if (!step([&] {
-            LogMessage(L"Login form returned UserId = " + login_form().control(L"txtUserName").text, level::kProgress);
-          }))
-        return false;
-      if (!step([&] { working_user_id = login_form().control(L"txtUserName").text; })) return false;
-      if (!step([&] { working_password.Set(login_form().control(L"txtPassword").text); })) return false;
-      if (!step([&] {
-            login_form().Unload();
-            form.reset();
-          }))
+      if (!steps({[&] {
+                    LogMessage(L"Login form returned UserId = " + login_form().control(L"txtUserName").text,
+                               level::kProgress);
+                  },
+                  [&] { working_user_id = login_form().control(L"txtUserName").text; },
+                  [&] { working_password.Set(login_form().control(L"txtPassword").text); },
+                  release_form}))
         return false;
     }
 
     // 6. From here on every return sets the default pointer back first.
     if (!step([&] {
-          pointer_back.emplace();
-          SetMousePointer(MousePointer::Hourglass);
+          pointer_back.emplace(screen);
+          if (screen) screen->SetMousePointer(MousePointer::Hourglass);
         }))
       return false;
 
-    // 7.
-    if (!step([&] {
-          if (!library_name.empty())
-            LogMessage(L"Attempting login to library = " + library_name + L" ,Userid = " + working_user_id,
-                       level::kProgress);
-          else
-            LogMessage(L"Attempting login to default library, Userid = " + working_user_id, level::kProgress);
-        }))
+    // 7. and 8.
+    if (!steps({[&] {
+                  if (!library_name.empty())
+                    LogMessage(L"Attempting login to library = " + library_name + L" ,Userid = " + working_user_id,
+                               level::kProgress);
+                  else
+                    LogMessage(L"Attempting login to default library, Userid = " + working_user_id, level::kProgress);
+                },
+                [&] { application().LogIn(library_name, working_user_id, working_password.value()); }}))
       return false;
-
-    // 8.
-    if (!step([&] { application().LogIn(library_name, working_user_id, working_password.value()); })) return false;
 
     // 9. An error number that cannot be read counts as a refusal.
     bool refused = true;
     if (!step([&] { refused = application().ErrNumber() != 0; })) return false;
     if (refused) {
-      if (!step([&] { error_message = application().ErrDescription(); })) return false;
-      if (!step([&] { LogMessage(error_message, level::kDmCondition); })) return false;
+      if (!steps({[&] { error_message = application().ErrDescription(); },
+                  [&] { LogMessage(error_message, level::kDmCondition); }}))
+        return false;
       ClearLastLogin();
       Connected = false;
       return false;
     }
-    if (!step([&] { session().StartSession(); })) return false;
-    if (!step([&] {
-          last_library_ = library_name;
-          last_user_id_ = working_user_id;
-          last_user_password_.Set(working_password.value());
-        }))
+    if (!steps({[&] { session().StartSession(); },
+                [&] {
+                  last_library_ = library_name;
+                  last_user_id_ = working_user_id;
+                  last_user_password_.Set(working_password.value());
+                }}))
       return false;
     Connected = true;
     return true;
@@ -264,11 +269,10 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
   }
 }
 
-void EDocs_Class::Disconnect() {
+void EDocs_Class::Disconnect() noexcept {
   Connected = false;
   ClearLastLogin();
-  DMApplication.reset();
-  DMSession.reset();
+  ReleaseConnectionObjects();
 }
 
 void EDocs_Class::ChangeCurrentLibrary(const std::wstring& new_library) {

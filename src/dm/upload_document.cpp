@@ -86,9 +86,10 @@ std::wstring ConvertDateValue(const std::wstring& value) {
   return clock->FormatShortDate(date.year, date.month, date.day);
 }
 
-// A "Boolean" value: "1" for true, "0" for false; raises for a text that is no truth value.
+// A "Boolean" value: "1" for true, "0" for false; blanks around the word or number do not
+// count. Raises for a text that is no truth value.
 std::wstring ConvertBooleanValue(const std::wstring& value) {
-  return dm::Variant(std::wstring(value)).AsBool() ? L"1" : L"0";
+  return dm::Variant(TrimText(value)).AsBool() ? L"1" : L"0";
 }
 
 // The file's name without its final "." and extension.

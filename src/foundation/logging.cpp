@@ -6,18 +6,23 @@
 
 namespace plexudo {
 
+// Each write holds the log for its own length: the host may release Connection_Class, and with
+// it SharedPluginLog, while it writes the line.
 void LogMessage(const std::wstring& text, int32_t level) {
-  if (!SharedPluginLog) return;
-  SharedPluginLog->WriteLog(text, level);
+  const std::shared_ptr<PluginLog> log = SharedPluginLog;
+  if (!log) return;
+  log->WriteLog(text, level);
 }
 
 void LogText(const std::wstring& text) {
-  if (!SharedPluginLog) return;
-  SharedPluginLog->WriteText(text);
+  const std::shared_ptr<PluginLog> log = SharedPluginLog;
+  if (!log) return;
+  log->WriteText(text);
 }
 
 void LogError(const std::wstring& source, const std::wstring& procedure, const std::wstring& description) {
-  if (!SharedPluginLog) return;
+  const std::shared_ptr<PluginLog> log = SharedPluginLog;
+  if (!log) return;
   std::wstring line = source + L"." + procedure + L": ";
   if (!description.empty()) {
     line += description;
@@ -25,7 +30,7 @@ void LogError(const std::wstring& source, const std::wstring& procedure, const s
     const ErrorInfo error = CurrentError();
     line += error.description + L": " + std::to_wstring(error.number);
   }
-  SharedPluginLog->WriteLog(line, level::kError);
+  log->WriteLog(line, level::kError);
 }
 
 }  // namespace plexudo

@@ -205,16 +205,10 @@ class ChainedReplacement {
   std::wstring working_;
 };
 
-SystemSettings& Settings() {
-  if (!SharedSystemSettings) RaiseObjectMissing(L"SharedSystemSettings");
-  return *SharedSystemSettings;
-}
+// Strong references, held by the caller across the host's answer.
+std::shared_ptr<SystemSettings> Settings() { return Require(SharedSystemSettings, L"SharedSystemSettings"); }
 
-Clock& CurrentClock() {
-  const std::shared_ptr<Clock>& clock = CurrentPlatform().clock;
-  if (!clock) RaiseObjectMissing(L"clock");
-  return *clock;
-}
+std::shared_ptr<Clock> CurrentClock() { return Require(CurrentPlatform().clock, L"clock"); }
 
 std::wstring Padded(int value, size_t width) {
   std::wstring digits = std::to_wstring(value);
@@ -305,7 +299,7 @@ std::wstring ReplaceSystemPlaceholders(const std::wstring& text) {
         token = L"<<S4>>";
       }
       LogMessage(L"Found System Placeholder regex match: " + token, level::kDetail);
-      const std::wstring replacement = Settings().ReadSystemValue(kPlaceholderPath, token);
+      const std::wstring replacement = Settings()->ReadSystemValue(kPlaceholderPath, token);
       LogMessage(L"Replaced System Placeholder with text: " + replacement, level::kDetail);
       working->Replace(i, replacement);
     }
@@ -324,7 +318,7 @@ std::wstring ReplaceFieldPlaceholders(const std::wstring& text) {
     LogMessage(L"Looking for field placeholders (e.g. <<F1>>) in text: " + text, level::kProgress);
     working.emplace(text, FindFieldPlaceholders(text));
     for (size_t i = 0; i < working->size(); ++i) {
-      const std::wstring replacement = Settings().ReadSystemValue(kPlaceholderPath, working->Match(i));
+      const std::wstring replacement = Settings()->ReadSystemValue(kPlaceholderPath, working->Match(i));
       working->Replace(i, replacement);
     }
     return working->Take();
@@ -349,18 +343,18 @@ std::wstring ReplaceEdocsPlaceholders(const std::wstring& text, const std::wstri
 
     if (ContainsText(working, L"%AUTHOR_ID%")) working = ReplaceIgnoreCase(working, L"%AUTHOR_ID%", author_id);
     if (ContainsText(working, L"%DATE%")) {
-      Clock& clock = CurrentClock();
-      const LocalDateTime now = clock.Now();
-      const std::wstring separator = clock.DateSeparator();
+      const std::shared_ptr<Clock> clock = CurrentClock();
+      const LocalDateTime now = clock->Now();
+      const std::wstring separator = clock->DateSeparator();
       working = ReplaceIgnoreCase(working, L"%DATE%",
                                   Padded(now.year, 4) + separator + Padded(now.month, 2) + separator +
                                       Padded(now.day, 2));
     }
     if (ContainsText(working, L"%TIME%")) {
       // Read again: a date and time written together need not come from one reading.
-      Clock& clock = CurrentClock();
-      const LocalDateTime now = clock.Now();
-      const std::wstring separator = clock.TimeSeparator();
+      const std::shared_ptr<Clock> clock = CurrentClock();
+      const LocalDateTime now = clock->Now();
+      const std::wstring separator = clock->TimeSeparator();
       working = ReplaceIgnoreCase(working, L"%TIME%",
                                   Padded(now.hour, 2) + separator + Padded(now.minute, 2) + separator +
                                       Padded(now.second, 2));
@@ -376,13 +370,13 @@ std::wstring ReplaceEdocsPlaceholders(const std::wstring& text, const std::wstri
     if (ContainsText(working, L"%BARCODE%")) {
       LogMessage(L"Attempting to replace %BARCODE% placeholder with Job BarcodeDoc1Value1 setting value.",
                  level::kProgress);
-      const std::wstring barcode = Settings().ReadSystemValue(L"System\\Job\\BarcodeDoc1Value1", L"");
+      const std::wstring barcode = Settings()->ReadSystemValue(L"System\\Job\\BarcodeDoc1Value1", L"");
       working = ReplaceIgnoreCase(working, L"%BARCODE%", barcode);
     }
     if (ContainsText(working, L"%IMPORT_DIRNAME%")) {
       LogMessage(L"Attempting to replace %IMPORT_DIRNAME% placeholder with Job ImportDirectory setting value.",
                  level::kProgress);
-      const std::wstring import_directory = Settings().ReadSystemValue(L"System\\Job\\ImportDirectory", L"");
+      const std::wstring import_directory = Settings()->ReadSystemValue(L"System\\Job\\ImportDirectory", L"");
       working = ReplaceIgnoreCase(working, L"%IMPORT_DIRNAME%", import_directory);
     }
   } catch (...) {

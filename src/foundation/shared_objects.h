@@ -24,6 +24,9 @@ extern std::wstring SharedLastSavedDocumentNumber;
 extern std::wstring SharedLastImportedRecordID;
 extern std::wstring SharedLastImportedDocumentName;
 
+// Releases the object variables in the order the end of Connection_Class releases them:
+// SharedFileSystem, SharedEDocs, SharedSystemSettings, SharedPluginLog, SharedParameterHelper.
+void ReleaseSharedObjects() noexcept;
 // Sets every shared variable back to its value at load: for a host or a test that runs the
 // component library afresh without reloading it.
 void ClearSharedObjects();

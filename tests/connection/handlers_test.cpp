@@ -1,8 +1,6 @@
 // The output, upload and Quorf handlers as the connection object makes them: their published
-// lists and constant answers, and the members that answer failure in this build.
+// lists and constant answers.
 #include <gtest/gtest.h>
-
-#include <functional>
 
 #include "adapters/connection_class.h"
 #include "connection_fixture.h"
@@ -181,75 +179,6 @@ TEST_F(HandlersTest, UploadPublishesElevenBuiltinFieldsSevenTypesAndNoParameters
   EXPECT_EQ(value, L"as it came");
   EXPECT_TRUE(upload->IUpload_AllowArbitraryFieldNameEntry(parameters));
   EXPECT_TRUE(Lines().empty());
-}
-
-// The members that later work builds: "not connected" first where they ask, then failure.
-TEST_F(HandlersTest, MembersNotAvailableYetAnswerFailureWithALine) {
-  struct Case {
-    const wchar_t* source;
-    const wchar_t* member;
-    std::function<int32_t(Connection_Class&)> call;
-    bool asks_connection;
-  };
-  std::vector<PluginParameter> parameters;
-  std::vector<UploadField> fields, custom;
-  std::vector<std::wstring> values, hidden;
-  std::wstring text;
-  const std::vector<Case> cases = {
-      {L"Upload_Class", L"IUpload_GetCustomUploadFields",
-       [&](Connection_Class& c) {
-         return c.IConnection_UploadHandler()->IUpload_GetCustomUploadFields(fields, parameters, custom);
-       },
-       true},
-      {L"Upload_Class", L"IUpload_BrowseStaticFieldValue",
-       [&](Connection_Class& c) {
-         return c.IConnection_UploadHandler()->IUpload_BrowseStaticFieldValue(L"STORAGE", text, parameters, fields);
-       },
-       true},
-      {L"Upload_Class", L"IUpload_UploadDocument",
-       [&](Connection_Class& c) {
-         return c.IConnection_UploadHandler()->IUpload_UploadDocument(L"/tmp/a.pdf", L"", fields, parameters, nullptr)
-                    ? 1
-                    : 0;
-       },
-       false},
-      {L"QuorfBrowse_Class", L"IQuorf_BrowseField",
-       [&](Connection_Class& c) {
-         return c.IConnection_QuorfHandler()->IQuorf_BrowseField(parameters, values, hidden);
-       },
-       true},
-      {L"QuorfBrowse_Class", L"IQuorf_EditCustomParameter",
-       [&](Connection_Class& c) {
-         return c.IConnection_QuorfHandler()->IQuorf_EditCustomParameter(L"column_name", parameters, text);
-       },
-       true},
-  };
-  const int32_t failed_bool = 0;  // IUpload_UploadDocument answers false
-  for (const Case& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.member));
-    const LogLine line =
-        Line(std::wstring(c.source) + L"." + c.member + L": " + c.member + L" is not available in this build", 1);
-    tb.log->Clear();
-    const int32_t before = c.call(connection);
-    if (c.asks_connection) {
-      EXPECT_EQ(before, 2);
-      EXPECT_TRUE(Lines().empty());
-    } else {
-      EXPECT_EQ(before, failed_bool);
-      EXPECT_EQ(Lines(), std::vector<LogLine>{line});
-    }
-  }
-  SharedEDocs = std::make_shared<EDocs_Class>();
-  LogInAlice(*SharedEDocs);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.member));
-    tb.log->Clear();
-    EXPECT_EQ(c.call(connection), c.asks_connection ? -1 : failed_bool);
-    EXPECT_EQ(
-        Lines(),
-        (std::vector<LogLine>{Line(
-            std::wstring(c.source) + L"." + c.member + L": " + c.member + L" is not available in this build", 1)}));
-  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // library.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
+
 #include "connection_fixture.h"
 
 namespace plexudo::testing {
@@ -198,6 +201,35 @@ TEST_F(SessionTest, DialogConfirmedWithEmptyBoxesTriesTheLogInWithEmptyCredentia
                                            Line(L"Login form returned UserId = ", 8),
                                            Line(L"Attempting login to library = LIB1 ,Userid = ", 8),
                                            Line(L"Invalid user name or password.", 4)}));
+}
+
+// Releasing the DM objects ignores every error because nothing in it can raise: the objects'
+// ends never raise, and the release itself is a step that traps.
+TEST_F(SessionTest, ReleasingTheDmObjectsNeverRaisesAndEndsTheLogIn) {
+  EXPECT_TRUE(noexcept(std::declval<EDocs_Class&>().Disconnect()));
+  EXPECT_TRUE(std::is_nothrow_destructible_v<EDocs_Class>);
+  EXPECT_TRUE((std::is_nothrow_destructible_v<dm::Application> && std::is_nothrow_destructible_v<dm::Session> &&
+               std::is_nothrow_destructible_v<dm::Profile> && std::is_nothrow_destructible_v<dm::Version> &&
+               std::is_nothrow_destructible_v<dm::QuickRetrieve> && std::is_nothrow_destructible_v<dm::SqlQuery>));
+  auto logged_in = [&] {
+    try {
+      tb.dm->IssueSecurityToken(L"alice");
+      return true;
+    } catch (const HandledError& error) {
+      EXPECT_EQ(error.number(), reference::dm_error::kNotLoggedIn);
+      return false;
+    }
+  };
+  {
+    EDocs_Class edocs;
+    LogInAlice(edocs);
+    ASSERT_TRUE(logged_in());
+    edocs.Disconnect();
+    EXPECT_FALSE(logged_in());
+    LogInAlice(edocs);
+    ASSERT_TRUE(logged_in());
+  }
+  EXPECT_FALSE(logged_in());
 }
 
 TEST_F(SessionTest, DisconnectDropsObjectsAndRecord) {

@@ -45,6 +45,7 @@ class FilingTest : public ::testing::Test {
         .StandardProfileForm(kMain, L"DEF_PROF", {client_id, created})
         .StandardProfileForm(kMain, L"MAIN_ONLY")
         .Form(kMain, L"QUICK_SEARCH", 2, reference::StandardColumns())
+        .Form(kMain, L"SIMPLE_PROF", 33, reference::StandardColumns())
         .Application(kMain, L"ACROBAT", L"pdf", L"DEF_PROF")
         .Application(kMain, L"FOLDER", L"", L"DEF_PROF")
         .StandardProfileForm(kSecond, L"DEF_PROF")

@@ -185,6 +185,15 @@ TEST_F(SaveDocumentTest, TheProfileComesFromThePrimaryLibraryAndTheFolderFromThe
   EXPECT_EQ(in_folder.profiled_record_id, L"untouched");
 }
 
+TEST_F(SaveDocumentTest, AFormOfType33IsAProfileFormToo) {
+  SaveArgs args = Args();
+  args.profile_form = L"SIMPLE_PROF";
+
+  ASSERT_EQ(Save(args), 1);
+
+  EXPECT_EQ(tb.store->Document(kNextNumber)->form_name, L"SIMPLE_PROF");
+}
+
 // hide_form True skips the form; any other value shows it, and its answer decides by bit 0.
 TEST_F(SaveDocumentTest, TheProfileFormAndItsAnswers) {
   struct Case {

@@ -102,6 +102,15 @@ TEST_F(CatalogueTest, AFailureAtAnyDmCallOfTheListReadsEndsWithAnEmptyArray) {
       EXPECT_EQ(PointerChanges(), (std::vector<MousePointer>{MousePointer::Default}));
       ClearRecords();
     }
+    // The screen: the normal pointer set on return fails; the trap sets it again.
+    SCOPED_TRACE(ToUtf8(read.procedure) + " fault on the pointer");
+    tb.screen->RaiseAt(L"SetMousePointer", 1, 7, L"Out of memory");
+    std::vector<std::wstring> names{L"not yet"};
+    EXPECT_NO_THROW(names = read.run());
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(tb.log->lines().back(), (LogLine{L"EDocs_Class." + std::wstring(read.procedure) + L": Out of memory: 7", 1}));
+    EXPECT_EQ(tb.screen->pointer(), MousePointer::Default);
+    ClearRecords();
   }
 }
 

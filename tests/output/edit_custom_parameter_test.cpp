@@ -104,13 +104,14 @@ TEST_F(EditCustomParameterTest, TheValueLookUpIsAskedForTheIdentifierAsItIs) {
   for (const wchar_t* id : {L"app_id", L"author_id", L"type_id", L"typist_id", L"storage"}) {
     SCOPED_TRACE(ToUtf8(id));
     Forget();
+    // The DM finds its columns whatever the letter case of the name: its look-up list comes up.
+    tb.op->Expect(L"LookupList", {OperatorAction::Click(L"Cancel_Button")});
     std::wstring value = L"kept";
 
-    // The reference DM's column names are compared with letter case, so the small letters
-    // find no column there.
-    EXPECT_EQ(Edit(id, value), -1);
+    EXPECT_EQ(Edit(id, value), 0);
 
     EXPECT_EQ(value, L"kept");
+    EXPECT_EQ(FormsShown(), std::vector<std::wstring>{L"LookupList"});
     EXPECT_EQ(Arguments(L"Library.NewProfileByFormName"), std::vector<std::wstring>{L"DEF_PROF"});
     EXPECT_EQ(Arguments(L"ColumnCollection.ItemByName"), std::vector<std::wstring>{id});
   }

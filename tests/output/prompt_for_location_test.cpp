@@ -41,6 +41,67 @@ class PromptForLocationTest : public OutputTest {
 const LogLine kSaveChoices{
     L"Save last Library, ProfileForm, LocationName, and LocationID selected in the SelectLocation_Form", -1};
 
+// The parameter sets side by side: configured or prompted location, new document or new version,
+// hidden or shown form. Each case runs on a fresh handler with the contract just imported.
+TEST_F(PromptForLocationTest, ParameterSets) {
+  using O = OperatorAction;
+  struct Case {
+    const char* name;
+    const wchar_t* prompt;
+    const wchar_t* hide;
+    bool pick_folder;
+    std::vector<std::wstring> forms;
+    bool new_version;  // else a new document
+    std::vector<int32_t> parents;
+  };
+  const std::vector<Case> cases = {
+      {"configured, hidden", L"No", L"Yes", false, {}, false, {}},
+      {"configured, shown", L"No", L"No", false, {L"ProfileForm"}, false, {}},
+      {"prompted, the fetched document, hidden", L"Yes", L"Yes", false, {L"SelectLocation_Form"}, true, {}},
+      {"prompted, the fetched document, shown", L"Yes", L"No", false, {L"SelectLocation_Form", L"NewVersion"}, true,
+       {}},
+      {"prompted, a folder, hidden", L"Yes", L"Yes", true, {L"SelectLocation_Form", L"QuickRetrieve"}, false,
+       {kInvoices}},
+      {"prompted, a folder, shown", L"Yes", L"No", true, {L"SelectLocation_Form", L"QuickRetrieve", L"ProfileForm"},
+       false, {kInvoices}},
+  };
+  int32_t number = kNextNumber;
+  size_t versions = tb.store->Versions(kContract).size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Forget();
+    output = std::make_unique<Output_Class>();
+    parameters = output->IOutput_OutputParameters();
+    Set(L"prompt_for_location", c.prompt);
+    Set(L"hide_profile", c.hide);
+    RememberImport(L"100", L"Contract");
+    for (const auto& form : c.forms) {
+      if (form == L"SelectLocation_Form") {
+        tb.op->Expect(form, c.pick_folder ? std::vector<O>{O::Click(L"Location_Button"), O::Click(L"OK_Button")}
+                                          : std::vector<O>{O::Click(L"OK_Button")});
+      } else if (form == L"QuickRetrieve") {
+        tb.op->Expect(form, {O::SelectText(L"Results_List", L"42 - Invoices"), O::Click(L"OK_Button")});
+      } else {
+        tb.op->Expect(form, {O::Click(L"OK_Button")});
+      }
+    }
+
+    EXPECT_EQ(Output(scan), 1);
+
+    EXPECT_EQ(FormsShown(), c.forms);
+    if (c.new_version) {
+      EXPECT_EQ(tb.store->Versions(kContract).size(), ++versions);
+      EXPECT_EQ(SharedLastSavedDocumentNumber, L"100");
+    } else {
+      ASSERT_TRUE(tb.store->Document(number).has_value());
+      EXPECT_EQ(tb.store->Parents(number), c.parents);
+      EXPECT_EQ(SharedLastSavedDocumentNumber, std::to_wstring(number));
+      ++number;
+    }
+    ExpectImportRemembered(L"", L"");
+  }
+}
+
 TEST_F(PromptForLocationTest, TheImportedDocumentConfirmedGetsTheNewVersion) {
   struct Case {
     const wchar_t* hide_profile;

@@ -87,8 +87,6 @@ TEST_F(ProfileTest, ColumnErrorsAreRaisedAndReportedByTheProfile) {
   const std::vector<Case> cases = {
       {"column the form lacks", [&] { profile->Columns()->ItemByName(L"NO_COLUMN"); }, dm_error::kCollection,
        L"Item NO_COLUMN was not found in the collection."},
-      {"column name in other letters", [&] { profile->Columns()->ItemByName(L"docname"); }, dm_error::kCollection,
-       L"Item docname was not found in the collection."},
       {"read-only column", [&] { profile->Columns()->ItemByName(L"CREATED")->SetValue(L"01/01/2000"); },
        dm_error::kReadOnly, L"The column CREATED is read-only."},
       {"text in an integer column", [&] { profile->Columns()->ItemByName(L"PAGES")->SetValue(L"many"); },
@@ -104,6 +102,8 @@ TEST_F(ProfileTest, ColumnErrorsAreRaisedAndReportedByTheProfile) {
   }
   EXPECT_NO_THROW(profile->Columns()->ItemByName(L"PAGES")->SetValue(L" 12 "));
   EXPECT_NO_THROW(profile->Columns()->ItemByName(L"PAGES")->SetValue(L""));
+  // A column is found whatever the letter case of its name, and keeps its own.
+  EXPECT_EQ(profile->Columns()->ItemByName(L"docname")->Name(), L"DOCNAME");
 }
 
 TEST_F(ProfileTest, FormDefaultsFillOnlyEmptyColumns) {

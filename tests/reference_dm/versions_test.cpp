@@ -97,6 +97,22 @@ TEST_F(VersionsTest, CreateVersionFromFile) {
   }
 }
 
+TEST_F(VersionsTest, ANewVersionKeepsTheValuesSetOnTheFetchedProfile) {
+  auto app = LoggedIn();
+  const int32_t number = SavedDocument(*app, L"Doc", "v1");
+  auto profile = app->CurrentLibrary()->GetDocumentProfile(number);
+  profile->Columns()->ItemByName(L"ITEM_TYPE")->SetValue(L"D");
+  EXPECT_EQ(store->Document(number)->columns.at(L"ITEM_TYPE"), L"") << "not before a version is made";
+
+  // A version the DM refuses stores nothing.
+  ASSERT_EQ(profile->CreateVersionFromFile(1, (folder() / "absent.tif").wstring(), L"BOB", L"ALICE", L"", L""),
+            nullptr);
+  EXPECT_EQ(store->Document(number)->columns.at(L"ITEM_TYPE"), L"");
+
+  ASSERT_NE(profile->CreateVersionFromFile(1, File("scan.tif", "v2").wstring(), L"BOB", L"ALICE", L"", L""), nullptr);
+  EXPECT_EQ(store->Document(number)->columns.at(L"ITEM_TYPE"), L"D");
+}
+
 TEST_F(VersionsTest, SelectForEditingAndReleaseShowInTheLibrary) {
   auto app = LoggedIn();
   const int32_t number = SavedDocument(*app, L"Doc", "v1");

@@ -128,6 +128,8 @@ TEST_F(UploadDocumentTest, IndexFieldSets) {
        {{L"PAID", L"1"}, {L"CLIENT_ID", L"0"}, {L"PAGES", L"1"}},
        {{L"Setting PAID = 1", 8}, {L"Setting CLIENT_ID = 0", 8}, {L"Setting PAGES = 1", 8}}},
       {"a zero is false", {L"PAID"}, {L"0"}, {L"Boolean"}, true, {{L"PAID", L"0"}}, {{L"Setting PAID = 0", 8}}},
+      {"blanks around a truth value do not count", {L"PAID"}, {L" TRUE "}, {L"Boolean"}, true, {{L"PAID", L"1"}},
+       {{L"Setting PAID = 1", 8}}},
       {"a ten-character date is read day first", {L"DUE_DATE"}, {L"05.03.2026"}, {L"Date"}, true,
        {{L"DUE_DATE", L"3/5/2026"}}, {{L"Setting DUE_DATE = 3/5/2026", 8}}},
       {"an eight-character date has a two-digit year", {L"DUE_DATE"}, {L"05-03-26"}, {L"DATE"}, true,

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/handled_error.h"
 #include "interrupt.h"
 #include "reference/dm/dm_store.h"
 #include "reference/fixture/fixture.h"
@@ -37,6 +38,36 @@ std::string OutputStep() {
         actions: [{type: Comment_Textbox, text: processed by the capture job}, {click: OK_Button}]
   - call: IConnection_RecentDocumentProperty
     title: the host reads the number of the document filed
+    args: {property_id: 0}
+)";
+}
+
+// The upload step of the job: a scanned invoice is filed without any DM form, with its index
+// fields (a Boolean and a Date among them), into the Invoices folder, for two trustees. The host
+// first asks which fields the profile form offers.
+std::string UploadStep() {
+  return R"(
+  - call: IConnection_UploadHandler
+  - call: IUpload_GetCustomUploadFields
+    title: the host asks which index fields the profile form offers
+    args: {upload_fields: {PROFILE_FORM: DEF_PROF}}
+  - call: IUpload_UploadDocument
+    title: a scanned invoice is filed with its index fields into the Invoices folder
+    args:
+      document_path: "${work}/scans/invoice-1002.pdf"
+      upload_fields:
+        - {name: PROFILE_FORM, value: DEF_PROF}
+        - {name: APP_ID, value: ACROBAT}
+        - {name: DOCNAME, value: Invoice 1002}
+        - {name: TYPE_ID, value: INVOICE}
+        - {name: Parent Folder Number, value: "1"}
+        - {name: Document Trustees, value: "JSMITH||P||255|||DOCS_SUPERVISORS||G||31"}
+        - {name: CLIENT_ID, value: C200, type_name: String}
+        - {name: PAID, value: "True", type_name: Boolean}
+        - {name: DUE_DATE, value: "15.01.2027", type_name: Date}
+    expect: {result: true}
+  - call: IConnection_RecentDocumentProperty
+    title: the host reads the number of the document uploaded
     args: {property_id: 0}
 )";
 }
@@ -73,6 +104,7 @@ settings:
 clock: system
 files:
   processed/service-contract.pdf: "Service contract, signed and processed by the capture job\n"
+  scans/invoice-1002.pdf: "Invoice 1002, scanned by the capture job\n"
 steps:
   - call: IConnection_Initialise
     title: the host hands over its settings and its log
@@ -89,7 +121,7 @@ steps:
         actions: [{type: Search_Textbox, text: Service contract}, {select: Results_List, index: 0}, {click: OK_Button}]
       - form: VersionChooser
         actions: [{select: Versions_List, index: 0}, {click: OK_Button}]
-)" + OutputStep() +
+)" + OutputStep() + UploadStep() +
          R"(
   - call: IConnection_RecentDocumentProperty
     args: {property_id: 2}
@@ -110,6 +142,23 @@ void PrintFiledDocument(reference::DmStore& store, std::ostream& out) {
       std::snprintf(line, sizeof line, "    %7s  %-8s  ", U8(version.label).c_str(), U8(version.author_id).c_str());
       out << line << Quote(version.comment) << (version.locked ? "  (locked)" : "") << "\n";
     }
+  }
+}
+
+// The columns and trustees of the document the job uploaded.
+void PrintUploadedDocument(reference::DmStore& store, std::ostream& out) {
+  for (const int32_t number : store.DocumentNumbers(L"DEMO_LIB")) {
+    const auto document = store.Document(number);
+    if (!document || document->document_name() != L"Invoice 1002") continue;
+    out << "\nthe columns of document " << number << " " << Quote(document->document_name()) << "\n";
+    for (const auto& [column, value] : document->columns)
+      if (!value.empty()) out << "    " << U8(column) << " = " << Quote(value) << "\n";
+    out << "  in folders:";
+    for (const int32_t parent : store.Parents(number)) out << " " << parent;
+    out << "\n  trustees:\n";
+    for (const auto& trustee : store.Trustees(number))
+      out << "    " << Quote(trustee.name) << (trustee.is_group ? " (group)" : " (person)") << " rights "
+          << trustee.rights << "\n";
   }
 }
 
@@ -152,6 +201,23 @@ void BuildLibraryFile(const std::filesystem::path& library) {
   KeepOnInterrupt(partial_files);
 }
 
+// A library made before the profile form had the columns the upload step fills.
+bool OlderDemoLibrary(const std::filesystem::path& library) {
+  try {
+    const auto store = reference::DmStore::OpenFile(library);
+    const auto form = store->Form(L"DEMO_LIB", L"DEF_PROF");
+    if (!form) return true;
+    for (const wchar_t* wanted : {L"DUE_DATE", L"PAID"}) {
+      bool found = false;
+      for (const auto& column : form->columns) found = found || column.name == wanted;
+      if (!found) return true;
+    }
+    return false;
+  } catch (const HandledError&) {
+    return false;  // not ours to judge: the run reports what is wrong with it
+  }
+}
+
 // A person at the terminal whose log-in was refused or cancelled may try again.
 bool OfferAnotherTry(const Step& step, const CaseResult&) {
   if (step.member->name != "IConnection_Connect") return false;
@@ -175,7 +241,13 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
     std::filesystem::remove_all(capture);
   }
   std::filesystem::create_directories(capture);
-  const bool made = !std::filesystem::exists(library);
+  bool made = !std::filesystem::exists(library);
+  if (!made && OlderDemoLibrary(library)) {
+    out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
+    std::filesystem::remove(library);
+    std::filesystem::remove_all(library.string() + ".files");
+    made = true;
+  }
   if (made) BuildLibraryFile(library);
   auto store = reference::DmStore::OpenFile(library);
   out << "demo library " << library.string() << (made ? " (made now)" : " (reused; --fresh makes it anew)") << "\n"
@@ -197,6 +269,7 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
   out << "\nwhat the library holds now\n";
   PrintLibraryTable(*store, out);
   PrintFiledDocument(*store, out);
+  PrintUploadedDocument(*store, out);
   out << "\nlog levels: [1] error, [2] failed operation, [4] DM condition, [8] progress, [16] detail; "
          "[ - ] a line written without level\n";
   if (outcome.failed_steps) {

@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "foundation/handled_error.h"
+
 namespace plexudo::host {
+
+void SharedEDocsOperations::RaiseIfRaised(const ModuleStatus& status) {
+  if (status.raised) throw HandledError(status.number, status.description);
+}
 
 LoadedModule::LoadedModule(const std::filesystem::path& file) : file_(file) {
   // RTLD_LOCAL keeps the library's symbols to itself; RTLD_NOW reports a missing symbol here
@@ -48,8 +54,13 @@ std::filesystem::path DefaultModuleFile() {
   if (const char* named = std::getenv("PLEXUDO_MODULE"); named && *named) return named;
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) return self.parent_path() / PLEXUDO_MODULE_FILE;
-  return PLEXUDO_MODULE_FILE;
+  if (error) return PLEXUDO_MODULE_FILE;
+  // Beside the program (the build tree), else where an installation puts it.
+  const auto beside = self.parent_path() / PLEXUDO_MODULE_FILE;
+  if (std::filesystem::exists(beside, error)) return beside;
+  const auto installed = (self.parent_path() / PLEXUDO_INSTALLED_MODULE_DIR / PLEXUDO_MODULE_FILE).lexically_normal();
+  if (std::filesystem::exists(installed, error)) return installed;
+  return beside;
 }
 
 }  // namespace plexudo::host

@@ -3,10 +3,39 @@
 // component: open the library, look up its one entry point, check the interface version.
 #include <filesystem>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "adapters/module_entry.h"
 
 namespace plexudo::host {
+
+// The public operations of EDocs_Class as this host calls them: each call goes through the
+// library's table, which answers a status record, and an operation that raised inside the
+// library is raised again here as this host's own HandledError, with the library's number and
+// description.
+class SharedEDocsOperations {
+ public:
+  explicit SharedEDocsOperations(SharedEDocsTable& table) : table_(table) {}
+
+  bool Present() { return table_.Present(); }
+  void Create() { RaiseIfRaised(table_.Create()); }
+
+#define PLEXUDO_CALL_OPERATION(result, name, parameters, arguments) \
+  result name parameters { return Unwrap(table_.name arguments); }
+  PLEXUDO_EDOCS_OPERATIONS(PLEXUDO_CALL_OPERATION)
+#undef PLEXUDO_CALL_OPERATION
+
+ private:
+  static void RaiseIfRaised(const ModuleStatus& status);
+  template <typename Result>
+  static Result Unwrap(ModuleAnswer<Result> answer) {
+    RaiseIfRaised(answer.status);
+    if constexpr (!std::is_void_v<Result>) return std::move(answer.value);
+  }
+
+  SharedEDocsTable& table_;
+};
 
 class LoadedModule {
  public:

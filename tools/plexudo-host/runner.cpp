@@ -1,11 +1,13 @@
 #include "runner.h"
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -384,12 +386,13 @@ std::string Describe(const JournalExpect& expect) {
     out += ")";
   }
   if (expect.failed) out += *expect.failed ? " failed" : " not failed";
+  if (expect.pointer) out += " under the " + PointerName(*expect.pointer) + " pointer";
   return out;
 }
 
 bool Matches(const JournalExpect& expect, const reference::JournalEntry& entry) {
   return expect.operation == entry.operation && (!expect.arguments || *expect.arguments == entry.arguments) &&
-         (!expect.failed || *expect.failed == entry.failed);
+         (!expect.failed || *expect.failed == entry.failed) && (!expect.pointer || expect.pointer == entry.pointer);
 }
 
 void CompareJournal(const Expectations& expect, const std::vector<reference::JournalEntry>& entries,
@@ -413,8 +416,11 @@ void CompareJournal(const Expectations& expect, const std::vector<reference::Jou
     if (at == entries.size()) {
       // The calls of that operation first: they are the ones the expectation was closest to.
       std::string nearest;
-      for (const auto& entry : entries)
-        if (entry.operation == want.operation) nearest += (nearest.empty() ? "" : ", ") + Describe(entry);
+      for (const auto& entry : entries) {
+        if (entry.operation != want.operation) continue;
+        nearest += (nearest.empty() ? "" : ", ") + Describe(entry);
+        if (want.pointer && entry.pointer) nearest += " under the " + PointerName(*entry.pointer) + " pointer";
+      }
       std::string have = nearest.empty() ? "no call of " + U8(want.operation) : U8(want.operation) + " as " + nearest;
       if (from > 0) have += " (looked for after call " + std::to_string(from) + ", the one matched before it)";
       failures.push_back(Difference("DM call (among the others, in order)", Describe(want),
@@ -430,6 +436,28 @@ void CompareJournal(const Expectations& expect, const std::vector<reference::Jou
       failures.push_back(
           Difference("number of DM calls " + U8(operation), std::to_string(count), std::to_string(have)));
   }
+}
+
+void CompareSettingsReads(const Expectations& expect, const std::vector<reference::TableSettings::Question>& asked,
+                          std::vector<std::string>& failures) {
+  auto describe = [](const std::wstring& path, const std::wstring& text) { return Quote(path) + ", " + Quote(text); };
+  std::vector<std::string> actual;
+  for (const auto& [path, text] : asked) actual.push_back(describe(path, text));
+  if (expect.settings_reads) {
+    bool same = expect.settings_reads->size() == asked.size();
+    for (size_t i = 0; same && i < asked.size(); ++i)
+      same = (*expect.settings_reads)[i].path == asked[i].first && (*expect.settings_reads)[i].text == asked[i].second;
+    if (!same) {
+      std::vector<std::string> wanted;
+      for (const auto& want : *expect.settings_reads) wanted.push_back(describe(want.path, want.text));
+      failures.push_back(Difference("settings questions (exactly these, in order)", ListLines(wanted),
+                                    ListLines(actual, "settings questions")));
+    }
+  }
+  if (expect.settings_read_count && *expect.settings_read_count != static_cast<int>(asked.size()))
+    failures.push_back(Difference("number of settings questions (ReadSystemValue)",
+                                  std::to_string(*expect.settings_read_count),
+                                  std::to_string(asked.size()) + "; " + ListLines(actual, "settings questions")));
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
@@ -610,16 +638,20 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   for (const auto& warning : result_case.warnings) out << kIndent << Paint("warning", kYellow, options) << ": " << warning << "\n";
 
   const size_t log_before = station.log->lines().size();
+  const size_t settings_before = station.settings->questions().size();
   const size_t journal_before = station.dm->journal().entries().size();
   station.screen->ClearRecords();
+  if (options.before_step) options.before_step(index, step, station);
 
   std::vector<std::string> failures;
   Value result;
   std::optional<std::pair<int32_t, std::wstring>> raised;  // an error that reached the host
+  std::string escaped, host_failed;
   try {
     CallContext context(station, args);
     result = row.invoke(context);
   } catch (const HostCallError& error) {
+    host_failed = error.what();
     failures.push_back(std::string("the host could not make the call: ") + error.what());
   } catch (const HandledError& error) {
     raised.emplace(error.number(), error.description());
@@ -627,9 +659,11 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
       failures.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " +
                          Quote(error.description()));
   } catch (const std::exception& error) {
-    failures.push_back(std::string("an exception left the plug-in: ") + error.what());
+    escaped = std::string("an exception left the plug-in: ") + error.what();
+    failures.push_back(escaped);
   } catch (...) {
-    failures.push_back("an exception of unknown type left the plug-in");
+    escaped = "an exception of unknown type left the plug-in";
+    failures.push_back(escaped);
   }
 
   if (row.secret_result) Redactor::Instance().Remember(result.text);
@@ -673,7 +707,9 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   const std::vector<reference::JournalEntry> step_entries(entries.begin() + static_cast<std::ptrdiff_t>(journal_before),
                                                           entries.end());
   if (options.show_journal)
-    for (const auto& entry : step_entries) out << kIndent << "dm  " << Describe(entry) << "\n";
+    for (const auto& entry : step_entries)
+      out << kIndent << "dm  " << Describe(entry)
+          << (entry.pointer == MousePointer::Hourglass ? "  (hourglass)" : "") << "\n";
 
   for (auto& failure : station.op->TakeFailures()) failures.push_back(std::move(failure));
   const Expectations& expect = step.expect;
@@ -709,6 +745,9 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
     CompareValue(want, args[name], "out " + name, secret, failures);
   }
   CompareLog(expect, step_lines, failures);
+  const auto& questions = station.settings->questions();
+  CompareSettingsReads(expect, {questions.begin() + static_cast<std::ptrdiff_t>(settings_before), questions.end()},
+                       failures);
   CompareJournal(expect, step_entries, failures);
   if (expect.pointer && *expect.pointer != station.screen->pointer())
     failures.push_back(
@@ -734,6 +773,8 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   if (failures.empty() && step.has_expectations)
     out << kIndent << Paint("ok", kGreen, options) << ": every expectation holds\n";
   for (const auto& failure : failures) result_case.failures.push_back(OneLine(failure));
+  if (options.after_step)
+    options.after_step(StepReport{index, step, station, args, result, raised, escaped, host_failed, failures});
   result_case.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result_case;
 }
@@ -748,8 +789,29 @@ std::vector<std::string> LocationLines(const CaseResult& one) {
 
 }  // namespace
 
+namespace {
+constexpr char kWorkFolderPrefix[] = "plexudo-host-";
+}  // namespace
+
+void RemoveAbandonedWorkFolders() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(error), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kWorkFolderPrefix, 0) != 0 || !entry.is_directory(error)) continue;
+    // "plexudo-host-<pid>-XXXXXX": the run that made it is gone when its process is.
+    const char* digits = name.c_str() + sizeof kWorkFolderPrefix - 1;
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove_all(entry.path(), error);
+  }
+}
+
 WorkFolder::WorkFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "plexudo-host-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() /
+                         (kWorkFolderPrefix + std::to_string(::getpid()) + "-XXXXXX"))
+                            .string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder in " + pattern);
   path_ = pattern;
   RemoveOnInterrupt(path_);
@@ -872,7 +934,8 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
                        const std::filesystem::path& work_dir, std::ostream& target, const RunOptions& options) {
   RedactingBuffer redacting(target);
   NullBuffer discard;
-  std::ostream out(options.quiet ? static_cast<std::streambuf*>(&discard) : &redacting);
+  std::streambuf* const shown = options.mask_transcript ? static_cast<std::streambuf*>(&redacting) : target.rdbuf();
+  std::ostream out(options.quiet ? static_cast<std::streambuf*>(&discard) : shown);
   const std::string file = scenario.file.string();
   for (const auto& secret : scenario.secrets) Redactor::Instance().Remember(secret);
   RunOutcome outcome;
@@ -915,7 +978,7 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
       // Run as set-up, out of the transcript; a failure is told with the next selected step.
       out.rdbuf(&discard);
       CaseResult setup = RunStep(station, step, number, out, options, file);
-      out.rdbuf(options.quiet ? static_cast<std::streambuf*>(&discard) : &redacting);
+      out.rdbuf(options.quiet ? static_cast<std::streambuf*>(&discard) : shown);
       for (const auto& line : LocationLines(setup)) setup_notes.push_back("a set-up step did not hold: " + line);
       setup.failures.clear();
       setup.skipped = true;
@@ -995,8 +1058,8 @@ std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::pat
           for (const auto& line : LocationLines(one)) out << "  " << line << "\n";
         out << "\n";
       } else if (!options.quiet) {
-        out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps << " steps"
-            << skipped_text << "\n\n";
+        out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps
+            << (outcome.steps == 1 ? " step" : " steps") << skipped_text << "\n\n";
       }
       if (outcome.stopped) {
         suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -375,20 +375,6 @@ LogExpect ReadLogExpect(const Reader& reader, const YAML::Node& node) {
   return expect;
 }
 
-JournalExpect ReadJournalExpect(const Reader& reader, const YAML::Node& node) {
-  JournalExpect expect;
-  if (node.IsScalar()) {
-    expect.operation = reader.Text(node);
-    return expect;
-  }
-  reader.Keys(node, {"operation", "arguments", "failed"});
-  if (!node["operation"]) reader.Fail(node, "a journal entry needs its operation");
-  expect.operation = reader.Text(node["operation"]);
-  if (node["arguments"]) expect.arguments = reader.Texts(node["arguments"]);
-  if (node["failed"]) expect.failed = reader.Bool(node["failed"]);
-  return expect;
-}
-
 MousePointer ReadPointer(const Reader& reader, const YAML::Node& node) {
   const std::string name = reader.Raw(node);
   if (name == "Default") return MousePointer::Default;
@@ -396,12 +382,39 @@ MousePointer ReadPointer(const Reader& reader, const YAML::Node& node) {
   reader.Fail(node, "a mouse pointer is Default or Hourglass");
 }
 
+JournalExpect ReadJournalExpect(const Reader& reader, const YAML::Node& node) {
+  JournalExpect expect;
+  if (node.IsScalar()) {
+    expect.operation = reader.Text(node);
+    return expect;
+  }
+  reader.Keys(node, {"operation", "arguments", "failed", "pointer"});
+  if (!node["operation"]) reader.Fail(node, "a journal entry needs its operation");
+  expect.operation = reader.Text(node["operation"]);
+  if (node["arguments"]) expect.arguments = reader.Texts(node["arguments"]);
+  if (node["failed"]) expect.failed = reader.Bool(node["failed"]);
+  if (node["pointer"]) expect.pointer = ReadPointer(reader, node["pointer"]);
+  return expect;
+}
+
+SettingsReadExpect ReadSettingsRead(const Reader& reader, const YAML::Node& node) {
+  if (node.IsSequence()) {
+    if (node.size() != 2) reader.Fail(node, "a settings question is [path, text]");
+    return {reader.Text(node[0]), reader.Text(node[1])};
+  }
+  if (!node.IsMap()) reader.Fail(node, "a settings question is [path, text] or {path, text}");
+  reader.Keys(node, {"path", "text"});
+  if (!node["path"]) reader.Fail(node, "a settings question needs its path");
+  return {reader.Text(node["path"]), node["text"] ? reader.Text(node["text"]) : L""};
+}
+
+
 Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::Node& node) {
   Expectations expect;
   reader.Keys(node,
               {"result", "raises", "out", "log", "log_contains", "journal", "journal_contains", "journal_count",
                "no_dm_calls", "pointer", "pointer_changes", "beeps", "shared", "documents", "document", "version",
-               "files"});
+               "files", "settings_reads", "settings_read_count"});
   if (node["result"]) expect.result = ReadValueExpect(reader, row.result, node["result"], CallName(row));
   if (const auto raises = node["raises"]) {
     if (raises.IsScalar()) {
@@ -454,6 +467,12 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
     for (const auto& entry : counts)
       expect.journal_count.emplace_back(reader.Text(entry.first), static_cast<int>(reader.Int(entry.second)));
   }
+  if (const auto reads = node["settings_reads"]) {
+    expect.settings_reads.emplace();
+    if (!reads.IsSequence() && !reads.IsNull()) reader.Fail(reads, "expected a list of settings questions");
+    for (const auto& item : reads) expect.settings_reads->push_back(ReadSettingsRead(reader, item));
+  }
+  if (node["settings_read_count"]) expect.settings_read_count = static_cast<int>(reader.Int(node["settings_read_count"]));
   if (node["no_dm_calls"]) {
     if (expect.journal) reader.Fail(node["no_dm_calls"], "give journal or no_dm_calls, not both");
     if (reader.Bool(node["no_dm_calls"])) expect.journal.emplace();
@@ -612,7 +631,8 @@ FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
     if (!controls.IsMap()) reader.Fail(controls, "controls is a mapping of control names to what they show");
     for (const auto& entry : controls) {
       reader.Keys(entry.second, {"text", "enabled", "visible", "entries", "selected", "password_char", "left", "top",
-                                 "width", "height", "kind", "font", "tool_tip", "container"});
+                                 "width", "height", "kind", "font", "tool_tip", "container", "sorted",
+                                 "right_aligned"});
       FormShows::ControlShows control;
       control.name = reader.Text(entry.first);
       const auto& c = entry.second;
@@ -657,6 +677,8 @@ FormShows ReadFormShows(const Reader& reader, const YAML::Node& node) {
       }
       if (c["tool_tip"]) control.tool_tip = reader.Text(c["tool_tip"]);
       if (c["container"]) control.container = reader.Text(c["container"]);
+      if (c["sorted"]) control.sorted = reader.Bool(c["sorted"]);
+      if (c["right_aligned"]) control.right_aligned = reader.Bool(c["right_aligned"]);
       shows.controls.push_back(std::move(control));
     }
   }

@@ -86,6 +86,12 @@ struct JournalExpect {
   std::wstring operation;
   std::optional<std::vector<std::wstring>> arguments;
   std::optional<bool> failed;
+  std::optional<MousePointer> pointer;  // the mouse pointer when the call was made
+};
+
+// A question the plug-in asks the host's settings (ReadSystemValue).
+struct SettingsReadExpect {
+  std::wstring path, text;
 };
 
 // One record of an expected array: the fields that must match, as texts.
@@ -142,6 +148,8 @@ struct Expectations {
   std::optional<std::vector<JournalExpect>> journal;
   std::vector<JournalExpect> journal_contains;
   std::vector<std::pair<std::wstring, int>> journal_count;
+  std::optional<std::vector<SettingsReadExpect>> settings_reads;  // exactly these, in order
+  std::optional<int> settings_read_count;
   std::optional<MousePointer> pointer;
   std::optional<std::vector<MousePointer>> pointer_changes;
   std::optional<int> beeps;

@@ -157,6 +157,8 @@ std::vector<std::string> CompareForm(const FormModel& form, const FormShows& sho
     flag("bold", want.font_bold, control.font.bold);
     text(name + " tool tip", want.tool_tip, control.tool_tip);
     text(name + " container", want.container, control.container);
+    flag("sorted", want.sorted, control.sorted);
+    flag("right-aligned", want.right_aligned, control.right_aligned);
     if (want.selected && *want.selected != control.selected_index)
       differences.push_back(where + name + " selection is entry " + std::to_string(control.selected_index) +
                             ", expected " + std::to_string(*want.selected));
@@ -228,14 +230,21 @@ std::vector<std::string> NarratingOperator::TakeFailures() {
 
 Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> store_in, const ClockSpec& clock_spec,
                  std::ostream& out, std::filesystem::path work_dir_in)
-    : module(module_in), store(std::move(store_in)), work_dir(std::move(work_dir_in)) {
+    : module(module_in), store(std::move(store_in)), work_dir(std::move(work_dir_in)),
+      shared_edocs_(module_in.SharedEDocs()) {
   op = std::make_shared<NarratingOperator>(out);
   screen = std::make_shared<reference::ReferenceScreen>(op);
   op->set_pointer_source([weak = std::weak_ptr<reference::ReferenceScreen>(screen)] {
     const auto held = weak.lock();
     return held ? held->pointer() : MousePointer::Default;
   });
-  dm = std::make_shared<reference::ReferenceDmClient>(store, screen);
+  // Every screen call, the DM's forms included, passes the counter on its way to the screen.
+  const auto counted_screen = MakeCountingScreen(screen, platform_faults);
+  dm = std::make_shared<reference::ReferenceDmClient>(store, counted_screen);
+  dm->journal().set_pointer_source([weak = std::weak_ptr<reference::ReferenceScreen>(screen)] {
+    const auto held = weak.lock();
+    return held ? held->pointer() : MousePointer::Default;
+  });
   log = std::make_shared<reference::RecordingLog>();
   settings = std::make_shared<reference::TableSettings>();
   if (clock_spec.system) {
@@ -248,7 +257,7 @@ Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> s
   }
   module.ResetSharedState();
   Platform platform;
-  platform.screen = screen;
+  platform.screen = counted_screen;
   platform.clock = clock;
   platform.dm_client = dm;
   platform.create_file_system = [faults = platform_faults] { return MakeFaultyFileSystem(faults); };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adapters/module_entry.h"
+#include "module_loader.h"
 #include "platform_faults.h"
 #include "reference/dm/reference_dm.h"
 #include "reference/host/reference_host.h"
@@ -47,6 +48,7 @@ struct FormShows {
     std::optional<std::wstring> font_name, tool_tip, container;
     std::optional<double> font_size;
     std::optional<bool> font_bold;
+    std::optional<bool> sorted, right_aligned;
   };
   std::optional<std::wstring> caption, default_button, cancel_button, focus;
   std::optional<int> width, height;
@@ -133,6 +135,8 @@ class Station {
   static constexpr char kFirstConnection[] = "first";
 
   PlexudoModule& module;
+  // The library's EDocs_Class operations, their status records turned back into errors.
+  SharedEDocsOperations& SharedEDocs() { return shared_edocs_; }
   std::shared_ptr<reference::DmStore> store;
   std::shared_ptr<NarratingOperator> op;
   std::shared_ptr<reference::ReferenceScreen> screen;
@@ -149,6 +153,9 @@ class Station {
   std::map<std::string, std::weak_ptr<void>> last_handlers;
   std::shared_ptr<HostUploadStatus> upload_status = std::make_shared<HostUploadStatus>();
   const std::filesystem::path work_dir;
+
+ private:
+  SharedEDocsOperations shared_edocs_;
 };
 
 }  // namespace plexudo::host

@@ -45,7 +45,7 @@ std::vector<MemberRow> BuildTable() {
        }},
       {"EDocs_Class", "host", {}, K::None, false,
        [](CallContext& c) {
-         c.station().module.SharedEDocs().Create();
+         c.station().SharedEDocs().Create();
          return Value::None();
        }},
 
@@ -408,7 +408,7 @@ IImport& CallContext::import() { return Hold(held_, connection().IConnection_Imp
 IQuorf& CallContext::quorf() { return Hold(held_, connection().IConnection_QuorfHandler(), "Quorf"); }
 
 SharedEDocsOperations& CallContext::edocs() {
-  auto& edocs = station_.module.SharedEDocs();
+  auto& edocs = station_.SharedEDocs();
   if (!edocs.Present())
     throw HostCallError("SharedEDocs is absent (no IConnection_Connect and no EDocs_Class step yet)");
   return edocs;

@@ -157,13 +157,13 @@ inline void StoreResult(const std::vector<plexudo::PluginParameter>& value, SAFE
 
 template <typename Member>
 struct MemberTraits;
-template <typename R, typename C, typename... P>
-struct MemberTraits<R (C::*)(P...)> {
+template <typename R, typename C, bool Noexcept, typename... P>
+struct MemberTraits<R (C::*)(P...) noexcept(Noexcept)> {
   using Result = R;
   using Arguments = std::tuple<Argument<P>...>;
 };
-template <typename R, typename C, typename... P>
-struct MemberTraits<R (C::*)(P...) const> {
+template <typename R, typename C, bool Noexcept, typename... P>
+struct MemberTraits<R (C::*)(P...) const noexcept(Noexcept)> {
   using Result = R;
   using Arguments = std::tuple<Argument<P>...>;
 };

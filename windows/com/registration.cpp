@@ -66,9 +66,12 @@ HRESULT UnregisterServer() noexcept {
       DeleteTree(ClassKey(entry));
       DeleteTree(entry.prog_id);
     }
-    const HRESULT hr = UnRegisterTypeLib(LIBID_Plexudo, kTypeLibraryMajor, kTypeLibraryMinor, LOCALE_NEUTRAL,
-                                         SYS_WIN64);
-    if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED) FailWith(hr);
+    BSTR registered_path = nullptr;
+    if (FAILED(QueryPathOfRegTypeLib(LIBID_Plexudo, kTypeLibraryMajor, kTypeLibraryMinor, LOCALE_NEUTRAL,
+                                     &registered_path)))
+      return;  // not registered
+    SysFreeString(registered_path);
+    Check(UnRegisterTypeLib(LIBID_Plexudo, kTypeLibraryMajor, kTypeLibraryMinor, LOCALE_NEUTRAL, SYS_WIN64));
   });
 }
 

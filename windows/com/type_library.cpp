@@ -45,6 +45,20 @@ ITypeInfo* TypeInfoOf(const GUID& id) {
   if (hit != type_infos.end()) return hit->second;
   ITypeInfo* info = nullptr;
   Check(lib->GetTypeInfoOfGuid(id, &info));
+  // A dual interface is found as its dispatch view; calls go through its vtable view.
+  TYPEATTR* attributes = nullptr;
+  Check(info->GetTypeAttr(&attributes));
+  const bool dual = attributes->typekind == TKIND_DISPATCH && (attributes->wTypeFlags & TYPEFLAG_FDUAL);
+  info->ReleaseTypeAttr(attributes);
+  if (dual) {
+    HREFTYPE vtable = 0;
+    ITypeInfo* interface_info = nullptr;
+    if (SUCCEEDED(info->GetRefTypeOfImplType(-1, &vtable)) &&
+        SUCCEEDED(info->GetRefTypeInfo(vtable, &interface_info))) {
+      info->Release();
+      info = interface_info;
+    }
+  }
   type_infos.emplace(id, info);
   return info;
 }

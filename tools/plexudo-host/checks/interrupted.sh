@@ -1,10 +1,12 @@
 #!/bin/sh
 # A run that is killed while a form waits for its answer removes its work folder and ends with
-# 128 + the signal's number.
+# 128 + the signal's number; one killed outright leaves its folder to the next run to remove.
 #   interrupted.sh HOST SCENARIO FOLDER
 host=$1 scenario=$2 folder=$3
 rm -rf "$folder" "$folder.in" "$folder.out" && mkdir -p "$folder" && mkfifo "$folder.in" || exit 1
 export TMPDIR="$folder"
+# The work folder of a run killed outright (its process is gone) is removed by the next run.
+mkdir "$folder/plexudo-host-$(( $(cat /proc/sys/kernel/pid_max) + 1 ))-abcdef" || exit 1
 # Standard input stays open and silent, so the form waits for its answer.
 "$host" run --interactive "$scenario" <"$folder.in" >"$folder.out" 2>&1 &
 run=$!
@@ -15,7 +17,7 @@ until grep -q "Login_Form>" "$folder.out" 2>/dev/null; do
   [ $tries -gt 400 ] && { echo "the form never came up"; cat "$folder.out"; kill $run; exit 1; }
   sleep 0.05
 done
-[ -n "$(ls "$folder")" ] || { echo "no work folder while the run waits"; kill $run; exit 1; }
+[ "$(ls "$folder" | wc -l)" -eq 1 ] || { echo "not one work folder while the run waits: $(ls "$folder")"; kill $run; exit 1; }
 kill -TERM $run
 wait $run
 code=$?
