@@ -62,7 +62,10 @@ std::string Quote(const std::wstring& text) {
     if (c == L'"' || c == L'\\') marked += L'\\';
     marked += c;
   }
-  return "\"" + Printable(marked) + "\"";
+  std::string quoted(1, '"');
+  quoted += Printable(marked);
+  quoted += '"';
+  return quoted;
 }
 
 bool IsPasswordParameter(const PluginParameter& parameter) {
