@@ -6,9 +6,9 @@ PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev 
 # Plexudo.dll: cross-built with MinGW-w64, tested under Wine. Linux `make test` needs none of these.
 WIN_DIR      ?= build-windows
 WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libwine-dev libwine \
-                wine64 wine libgtest-dev
+                wine64 wine libgtest-dev xvfb xauth
 
-.PHONY: all deps build test test-sanitize demo validate clean windows-deps windows test-windows
+.PHONY: all deps build test test-sanitize demo validate sweep clean windows-deps windows test-windows
 
 all: build
 
@@ -34,6 +34,11 @@ demo: build
 
 validate: build
 	$(BUILD_DIR)/tools/plexudo-host/plexudo-host validate
+
+# Every example, once per call of every step with that call failing (docs/reliability.md).
+SWEEP_SCENARIOS ?= $(filter-out %.fails.yaml,$(wildcard examples/*.yaml))
+sweep: build
+	$(BUILD_DIR)/tools/plexudo-host/plexudo-host sweep $(SWEEP_SCENARIOS) $(if $(SWEEP_JUNIT),--junit $(SWEEP_JUNIT))
 
 windows-deps:
 	@bash scripts/install-deps.sh $(WIN_PACKAGES)

@@ -12,6 +12,7 @@
 #include "module_loader.h"
 #include "report.h"
 #include "runner.h"
+#include "sweep.h"
 #include "validate.h"
 
 namespace {
@@ -107,6 +108,23 @@ int main(int argc, char** argv) {
   run_reports.Add(run);
   run->footer(kExitCodes);
 
+  auto* sweep = app.add_subcommand("sweep",
+                                   "run each scenario once per call the plug-in makes into the DM client, the "
+                                   "host, the screen and the file system, with that call failing, and check "
+                                   "what must hold whatever fails (docs/reliability.md); exit 0 when every "
+                                   "invariant held, 1 when one failed, 2 when a scenario cannot be read");
+  std::vector<std::string> swept;
+  plexudo::host::SweepOptions sweep_options;
+  sweep->add_option("SCENARIO", swept, "scenario files (YAML)")->required();
+  sweep->add_option("--junit", sweep_options.junit, "also write a JUnit XML report to this file");
+  sweep->add_flag("--once", sweep_options.once,
+                  "only run the scenario as it is, without an added fault, checking the invariants "
+                  "(replays a minimal scenario the sweep printed)");
+  sweep->add_flag("-v,--verbose", sweep_options.verbose, "a line for every run, also those that held");
+  sweep->add_option("--reproducers", sweep_options.reproducers,
+                    "how many failures of a scenario get a minimal scenario printed (default 3)");
+  sweep->add_option("--save", sweep_options.save, "also write each minimal scenario into this folder, to be run");
+
   auto* validate = app.add_subcommand("validate",
                                       "check the plug-in against the host contract, headless; "
                                       "exit 0 when every check passes, 1 when one fails, 3 when it cannot be loaded");
@@ -134,8 +152,8 @@ int main(int argc, char** argv) {
               << "host contract: module interface version " << plexudo::kModuleInterfaceVersion << "\n";
     return kAllHeld;
   }
-  if (!*demo && !*run && !*validate) {
-    std::cerr << "plexudo-host: name a command: demo, run or validate (--help lists them)\n";
+  if (!*demo && !*run && !*validate && !*sweep) {
+    std::cerr << "plexudo-host: name a command: demo, run, sweep or validate (--help lists them)\n";
     return kUnreadable;
   }
   run_options.color = UseColour(no_color);
@@ -173,6 +191,11 @@ int main(int argc, char** argv) {
       const auto suites = RunScenarioFiles(files, loaded->module(), std::cout, run_options);
       run_reports.Write(suites);
       return ExitCode(suites);
+    }
+    if (*sweep) {
+      std::vector<std::filesystem::path> files(swept.begin(), swept.end());
+      std::cout << "plug-in " << loaded->file().string() << "\n\n";
+      return plexudo::host::SweepScenarioFiles(files, loaded->module(), std::cout, sweep_options);
     }
     if (*validate) {
       std::cout << "plug-in " << loaded->file().string() << "\n";

@@ -83,6 +83,36 @@ class FaultyParameterHelper : public ParameterHelper {
   reference::ReferenceParameterHelper real_;
 };
 
+class CountingScreen : public Screen {
+ public:
+  CountingScreen(std::shared_ptr<Screen> screen, std::shared_ptr<PlatformFaults> faults)
+      : screen_(std::move(screen)), faults_(std::move(faults)) {}
+  void ShowModal(FormModel& form) override {
+    faults_->Count(L"Screen", L"ShowModal");
+    screen_->ShowModal(form);
+  }
+  void SetMousePointer(MousePointer pointer) override {
+    faults_->Count(L"Screen", L"SetMousePointer");
+    screen_->SetMousePointer(pointer);
+  }
+  MousePointer GetMousePointer() override {
+    faults_->Count(L"Screen", L"GetMousePointer");
+    return screen_->GetMousePointer();
+  }
+  void Beep() override {
+    faults_->Count(L"Screen", L"Beep");
+    screen_->Beep();
+  }
+  void DoEvents() override {
+    faults_->Count(L"Screen", L"DoEvents");
+    screen_->DoEvents();
+  }
+
+ private:
+  std::shared_ptr<Screen> screen_;
+  std::shared_ptr<PlatformFaults> faults_;
+};
+
 bool IsFileSystemOperation(const std::wstring& operation) {
   return std::find(std::begin(kFileSystemOperations), std::end(kFileSystemOperations), operation) !=
          std::end(kFileSystemOperations);
@@ -104,6 +134,7 @@ void PlatformFaults::RaiseOnCreate(const std::wstring& object, int32_t number, s
 }
 
 void PlatformFaults::OnCall(const std::wstring& object, const std::wstring& operation) {
+  Count(object, operation);
   // Every plan of this operation counts the call; the first one due raises and is done. Another
   // one due at the same call raises at the next.
   auto due = planned_.end();
@@ -120,6 +151,10 @@ void PlatformFaults::OnCreate(const std::wstring& object) { OnCall(L"create", ob
 std::shared_ptr<FileSystem> MakeFaultyFileSystem(std::shared_ptr<PlatformFaults> faults) {
   faults->OnCreate(L"file_system");
   return std::make_shared<FaultyFileSystem>(std::move(faults));
+}
+
+std::shared_ptr<Screen> MakeCountingScreen(std::shared_ptr<Screen> screen, std::shared_ptr<PlatformFaults> faults) {
+  return std::make_shared<CountingScreen>(std::move(screen), std::move(faults));
 }
 
 std::shared_ptr<ParameterHelper> MakeFaultyParameterHelper(std::shared_ptr<PlatformFaults> faults) {

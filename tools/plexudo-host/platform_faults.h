@@ -4,12 +4,14 @@
 // so it behaves exactly like it until a planned call comes up; that call raises instead of
 // doing its work, once.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/host_contract.h"
 #include "platform/file_system.h"
+#include "platform/screen.h"
 
 namespace plexudo::host {
 
@@ -26,8 +28,15 @@ class PlatformFaults {
   // ---- used by the wrapped objects ----
   void OnCall(const std::wstring& object, const std::wstring& operation);
   void OnCreate(const std::wstring& object);
+  // Counts a call that this plan does not fault (the screen's, which plans its own faults).
+  void Count(const std::wstring& object, const std::wstring& operation) { ++calls_[object + L"." + operation]; }
+
+  // Every call made so far, by "Object.Operation" ("FileSystem.CopyFile", "Screen.ShowModal",
+  // "create.file_system"), a raising one included; the sweep counts a step's calls with it.
+  const std::map<std::wstring, int>& calls() const { return calls_; }
 
  private:
+  std::map<std::wstring, int> calls_;
   struct Planned {
     std::wstring object, operation;
     int remaining;
@@ -45,5 +54,7 @@ inline constexpr const wchar_t* kParameterHelperOperations[] = {
 
 std::shared_ptr<FileSystem> MakeFaultyFileSystem(std::shared_ptr<PlatformFaults> faults);
 std::shared_ptr<ParameterHelper> MakeFaultyParameterHelper(std::shared_ptr<PlatformFaults> faults);
+// The screen as the plug-in and the DM's forms see it: `screen` itself, each call counted.
+std::shared_ptr<Screen> MakeCountingScreen(std::shared_ptr<Screen> screen, std::shared_ptr<PlatformFaults> faults);
 
 }  // namespace plexudo::host

@@ -641,14 +641,17 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   const size_t settings_before = station.settings->questions().size();
   const size_t journal_before = station.dm->journal().entries().size();
   station.screen->ClearRecords();
+  if (options.before_step) options.before_step(index, step, station);
 
   std::vector<std::string> failures;
   Value result;
   std::optional<std::pair<int32_t, std::wstring>> raised;  // an error that reached the host
+  std::string escaped, host_failed;
   try {
     CallContext context(station, args);
     result = row.invoke(context);
   } catch (const HostCallError& error) {
+    host_failed = error.what();
     failures.push_back(std::string("the host could not make the call: ") + error.what());
   } catch (const HandledError& error) {
     raised.emplace(error.number(), error.description());
@@ -656,9 +659,11 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
       failures.push_back("an error left the plug-in: " + std::to_string(error.number()) + " " +
                          Quote(error.description()));
   } catch (const std::exception& error) {
-    failures.push_back(std::string("an exception left the plug-in: ") + error.what());
+    escaped = std::string("an exception left the plug-in: ") + error.what();
+    failures.push_back(escaped);
   } catch (...) {
-    failures.push_back("an exception of unknown type left the plug-in");
+    escaped = "an exception of unknown type left the plug-in";
+    failures.push_back(escaped);
   }
 
   if (row.secret_result) Redactor::Instance().Remember(result.text);
@@ -768,6 +773,8 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   if (failures.empty() && step.has_expectations)
     out << kIndent << Paint("ok", kGreen, options) << ": every expectation holds\n";
   for (const auto& failure : failures) result_case.failures.push_back(OneLine(failure));
+  if (options.after_step)
+    options.after_step(StepReport{index, step, station, args, result, raised, escaped, host_failed, failures});
   result_case.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result_case;
 }
@@ -927,7 +934,8 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
                        const std::filesystem::path& work_dir, std::ostream& target, const RunOptions& options) {
   RedactingBuffer redacting(target);
   NullBuffer discard;
-  std::ostream out(options.quiet ? static_cast<std::streambuf*>(&discard) : &redacting);
+  std::streambuf* const shown = options.mask_transcript ? static_cast<std::streambuf*>(&redacting) : target.rdbuf();
+  std::ostream out(options.quiet ? static_cast<std::streambuf*>(&discard) : shown);
   const std::string file = scenario.file.string();
   for (const auto& secret : scenario.secrets) Redactor::Instance().Remember(secret);
   RunOutcome outcome;
@@ -970,7 +978,7 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
       // Run as set-up, out of the transcript; a failure is told with the next selected step.
       out.rdbuf(&discard);
       CaseResult setup = RunStep(station, step, number, out, options, file);
-      out.rdbuf(options.quiet ? static_cast<std::streambuf*>(&discard) : &redacting);
+      out.rdbuf(options.quiet ? static_cast<std::streambuf*>(&discard) : shown);
       for (const auto& line : LocationLines(setup)) setup_notes.push_back("a set-up step did not hold: " + line);
       setup.failures.clear();
       setup.skipped = true;

@@ -2,12 +2,15 @@
 // Runs scenarios through the loaded plug-in and writes the transcript: every host call with its
 // arguments and result, the forms and the operator's answers, the host log, and for each
 // expectation that does not hold what was expected and what happened.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "adapters/module_entry.h"
@@ -16,6 +19,19 @@
 #include "scenario.h"
 
 namespace plexudo::host {
+
+// What one step did, for a watcher of the run (the sweep).
+struct StepReport {
+  int index = 0;  // as in the transcript, from 1
+  const Step& step;
+  Station& station;
+  const std::map<std::string, Value>& args;  // after the call: the out-arguments as set
+  const Value& result;
+  std::optional<std::pair<int32_t, std::wstring>> raised;  // an error of the plug-in that reached the host
+  std::string escaped;      // another exception that left the plug-in ("" none)
+  std::string host_failed;  // the host could not make the call ("" it could)
+  const std::vector<std::string>& failures;  // what did not hold, as the transcript says it
+};
 
 struct RunOptions {
   bool interactive = false;   // a person answers the forms at the terminal
@@ -29,6 +45,9 @@ struct RunOptions {
   std::vector<std::string> names;
   // Asked after a step that did not hold: true runs it once more (the demo's log-in).
   std::function<bool(const Step&, const CaseResult&)> retry;
+  bool mask_transcript = true;  // the transcript stream masks every password it knows of
+  std::function<void(int index, const Step& step, Station& station)> before_step;
+  std::function<void(const StepReport& report)> after_step;
   bool Selects(int index, const Step& step) const;
   bool filtered() const { return !steps.empty() || !names.empty(); }
 };

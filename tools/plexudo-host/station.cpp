@@ -238,7 +238,9 @@ Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> s
     const auto held = weak.lock();
     return held ? held->pointer() : MousePointer::Default;
   });
-  dm = std::make_shared<reference::ReferenceDmClient>(store, screen);
+  // Every screen call, the DM's forms included, passes the counter on its way to the screen.
+  const auto counted_screen = MakeCountingScreen(screen, platform_faults);
+  dm = std::make_shared<reference::ReferenceDmClient>(store, counted_screen);
   dm->journal().set_pointer_source([weak = std::weak_ptr<reference::ReferenceScreen>(screen)] {
     const auto held = weak.lock();
     return held ? held->pointer() : MousePointer::Default;
@@ -255,7 +257,7 @@ Station::Station(PlexudoModule& module_in, std::shared_ptr<reference::DmStore> s
   }
   module.ResetSharedState();
   Platform platform;
-  platform.screen = screen;
+  platform.screen = counted_screen;
   platform.clock = clock;
   platform.dm_client = dm;
   platform.create_file_system = [faults = platform_faults] { return MakeFaultyFileSystem(faults); };

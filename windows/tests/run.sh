@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Runs the Windows tests under Wine, headless, in a Wine prefix inside the build folder:
 # registration with regsvr32, the VBScript client under cscript, the GoogleTest program (class
-# objects, argument conversion, the C++ COM host), and unregistration.
+# objects, argument conversion, the C++ COM host, the Win32 screen on a virtual display), and
+# unregistration.
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+# Every Wine process of the run shares one virtual display: Wine's desktop process starts with the
+# first of them, and the screen's tests show real windows on it.
+if [ -z "${PLEXUDO_WINDOWS_DISPLAY:-}" ]; then
+  export PLEXUDO_WINDOWS_DISPLAY=1
+  unset DISPLAY WAYLAND_DISPLAY
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix in $WINEPREFIX"
   wineboot -i >/dev/null 2>&1
