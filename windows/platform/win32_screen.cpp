@@ -123,7 +123,7 @@ RECT ShownForm::ControlRect(const Control& control) const {
 
 void ShownForm::Create(HWND owner) {
   RegisterFormClass();
-  DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  DWORD style = WS_CAPTION | WS_SYSMENU;
   DWORD ex_style = WS_EX_CONTROLPARENT;
   switch (form_.border) {
     case BorderStyle::Sizable:
@@ -203,7 +203,6 @@ void ShownForm::CreateControl(size_t index) {
       style |= BS_GROUPBOX;
       break;
     case ControlKind::PictureBox:
-      style |= SS_SUNKEN;
       break;
   }
   const RECT rect = ControlRect(control);

@@ -17,6 +17,9 @@ export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,m
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix in $WINEPREFIX"
   wineboot -i >/dev/null 2>&1
+  # Without a window manager, Wine draws the windows' captions and borders itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
   wineserver -w
 fi
 # One server for every step of the run, so each Wine start is quick (a server left running by an
@@ -43,6 +46,19 @@ fi
 if [ -f "$build/plexudo_windows_tests.exe" ]; then
   step "plexudo_windows_tests.exe"
   (cd "$build" && wine plexudo_windows_tests.exe) || fail "GoogleTest program"
+fi
+
+if [ -f "$build/plexudo_windows_tests.exe" ] && command -v import >/dev/null; then
+  step "screenshots in $build/screenshots"
+  mkdir -p "$build/screenshots"
+  for form in Login_Form SelectLocation_Form ChooseFromList_Form; do
+    (cd "$build" && wine plexudo_windows_tests.exe --show-form "$form" 5000) &
+    shown=$!
+    sleep 3
+    # The root window is black but for the form: trimmed to the form.
+    import -window root -trim +repage "$build/screenshots/$form.png" || fail "the screenshot of $form"
+    wait "$shown" || fail "showing $form"
+  done
 fi
 
 step "regsvr32 /u Plexudo.dll"
