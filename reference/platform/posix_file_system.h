@@ -14,8 +14,10 @@ class PosixFileSystem : public FileSystem {
   std::wstring GetExtensionName(const std::wstring& path) override;
   // True for an existing regular file (or a link to one); never raises.
   bool FileExists(const std::wstring& path) override;
-  // The kernel's copy (std::filesystem::copy_file). A target ending with "/" names a folder:
-  // the file keeps its name there.
+  // The kernel's copy (std::filesystem::copy_file) to a hidden name beside the target, which
+  // then takes the target's name in one step: a process killed halfway leaves the old target or
+  // none, never a cut file under its name. A target ending with "/" names a folder: the file
+  // keeps its name there.
   void CopyFile(const std::wstring& source, const std::wstring& target, bool overwrite) override;
   std::wstring Separator() override { return L"/"; }
 };

@@ -27,12 +27,6 @@ constexpr ParameterRow kConnectionParameters[] = {
     {L"library", L"Library", parameter_kind::kText, L"", L"Enter the name of the eDocs DM Library", true},
 };
 
-const PluginParameter& RecordAt(const std::vector<PluginParameter>& parameters, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= parameters.size())
-    throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
-  return parameters[static_cast<size_t>(index)];
-}
-
 }  // namespace
 
 Connection_Class::Connection_Class() {
@@ -59,9 +53,7 @@ Connection_Class::Connection_Class() {
   IgnoreErrors([this] { upload_handler_ = std::make_shared<Upload_Class>(); });
   for (const ParameterRow& row : kConnectionParameters) {
     IgnoreErrors([this, &row] {
-      const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
-      if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
-      AppendParameterRow(*helper, connection_parameters_, row);
+      AppendParameterRow(*Require(SharedParameterHelper, L"SharedParameterHelper"), connection_parameters_, row);
     });
   }
 }
@@ -109,7 +101,7 @@ bool Connection_Class::IConnection_Connect(std::vector<PluginParameter>& connect
     std::wstring user_id;
     SecretText password;
     for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& record = RecordAt(connection_parameters, i);
+      const PluginParameter& record = ElementAt(connection_parameters, i);
       if (record.identifier == L"library") {
         library_name = record.value;
       } else if (record.identifier == L"username") {

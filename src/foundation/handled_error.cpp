@@ -60,6 +60,10 @@ void RaiseObjectMissing(const std::wstring& what) {
 
 void RaiseCannotCreateObject() { throw HandledError(error_number::kCannotCreateObject, error_text::kCannotCreateObject); }
 
+void RaiseSubscriptOutOfRange() {
+  throw HandledError(error_number::kSubscriptOutOfRange, error_text::kSubscriptOutOfRange);
+}
+
 namespace {
 
 // A whole decimal number: blanks around it, an optional sign, then ASCII digits only. Raises

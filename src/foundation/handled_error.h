@@ -37,12 +37,26 @@ inline constexpr int32_t kNotImplemented = 445;    // an operation this build do
 inline constexpr int32_t kOverflow = 6;            // a number that does not fit its type
 inline constexpr int32_t kInvalidUseOfNull = 94;   // a Null value read as text
 inline constexpr int32_t kCannotCreateObject = 429;  // the DM client is not installed
+inline constexpr int32_t kOutOfStringSpace = 14;   // a text that would grow past its bound
+// The runtime's file errors, as a file-system implementation raises them.
+inline constexpr int32_t kFileNotFound = 53;
+inline constexpr int32_t kFileAlreadyExists = 58;
+inline constexpr int32_t kPermissionDenied = 70;
+inline constexpr int32_t kPathFileAccessError = 75;
+inline constexpr int32_t kPathNotFound = 76;
 }  // namespace error_number
 
 // The texts that go with the numbers above, where the number has a fixed text.
 namespace error_text {
 inline constexpr wchar_t kCannotCreateObject[] = L"ActiveX component can't create object";
 inline constexpr wchar_t kInvalidUseOfNull[] = L"Invalid use of Null";
+inline constexpr wchar_t kOutOfStringSpace[] = L"Out of string space";
+inline constexpr wchar_t kSubscriptOutOfRange[] = L"Subscript out of range";
+inline constexpr wchar_t kFileNotFound[] = L"File not found";
+inline constexpr wchar_t kFileAlreadyExists[] = L"File already exists";
+inline constexpr wchar_t kPermissionDenied[] = L"Permission denied";
+inline constexpr wchar_t kPathFileAccessError[] = L"Path/File access error";
+inline constexpr wchar_t kPathNotFound[] = L"Path not found";
 }  // namespace error_text
 
 // A trap's handler. Every trap opens one as the first statement of its catch block:
@@ -71,6 +85,8 @@ ErrorInfo CurrentError() noexcept;
 [[noreturn]] void RaiseObjectMissing(const std::wstring& what);
 // Raises 429 "ActiveX component can't create object".
 [[noreturn]] void RaiseCannotCreateObject();
+// Raises 9 "Subscript out of range".
+[[noreturn]] void RaiseSubscriptOutOfRange();
 
 // Get-or-raise: a strong reference to the object, held by the caller for as long as it uses it,
 // or the missing-object error naming what was missing.
@@ -78,6 +94,14 @@ template <typename T>
 std::shared_ptr<T> Require(std::shared_ptr<T> object, const wchar_t* what) {
   if (!object) RaiseObjectMissing(what);
   return object;
+}
+
+// Get-or-raise for an array element: the element at index, or 9 "Subscript out of range" for an
+// index before the first or past the last element.
+template <typename Array>
+auto& ElementAt(Array& array, int64_t index) {
+  if (index < 0 || static_cast<uint64_t>(index) >= array.size()) RaiseSubscriptOutOfRange();
+  return array[static_cast<size_t>(index)];
 }
 
 // Converts a whole decimal number to a signed integer the way the DM wrapper's conversions do:

@@ -1,6 +1,8 @@
 // The POSIX file system: names and extensions of paths, existence, and copies with the
 // runtime's error numbers.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +123,31 @@ TEST_F(PosixCopyTest, FailuresCarryTheRuntimeNumbers) {
   }
   EXPECT_EQ(Read(root_ / "out" / "existing.tif"), "old content");
   EXPECT_EQ(Read(root_ / "scan.tif"), "new content");
+}
+
+// The host takes whatever file has the target's name for a whole import: a copy killed halfway
+// must leave the old file there, or none, never a cut one.
+TEST_F(PosixCopyTest, ACopyKilledHalfwayLeavesTheOldFileOrNone) {
+  const std::string big(48 << 20, 'x');
+  Write(root_ / "big.tif", big);
+  const fs::path target = root_ / "out" / "existing.tif";
+  for (const int delay_us : {1000, 3000, 6000, 10000, 20000, 40000}) {
+    SCOPED_TRACE(delay_us);
+    Write(target, "old content");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) files_.CopyFile(Path("big.tif"), Path("out/existing.tif"), true);
+    }
+    usleep(static_cast<useconds_t>(delay_us));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::error_code ec;
+    const auto size = fs::file_size(target, ec);
+    if (ec) continue;  // none is fine too
+    EXPECT_TRUE(size == std::string("old content").size() || size == big.size()) << "a cut file of " << size << " bytes";
+  }
 }
 
 TEST_F(PosixCopyTest, AFolderWithoutWriteAccessIsPermissionDenied) {

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Runs the Windows tests under Wine, headless, in a Wine prefix inside the build folder:
 # registration with regsvr32, the VBScript client under cscript, the GoogleTest program (class
-# objects, argument conversion, the C++ COM host), and unregistration.
+# objects, argument conversion, the C++ COM host, the Win32 screen on a virtual display), and
+# unregistration.
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+# Every Wine process of the run shares one virtual display: Wine's desktop process starts with the
+# first of them, and the screen's tests show real windows on it.
+if [ -z "${PLEXUDO_WINDOWS_DISPLAY:-}" ]; then
+  export PLEXUDO_WINDOWS_DISPLAY=1
+  unset DISPLAY WAYLAND_DISPLAY
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix in $WINEPREFIX"
   wineboot -i >/dev/null 2>&1
+  # Without a window manager, Wine draws the windows' captions and borders itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
   wineserver -w
 fi
 # One server for every step of the run, so each Wine start is quick (a server left running by an
@@ -36,6 +46,19 @@ fi
 if [ -f "$build/plexudo_windows_tests.exe" ]; then
   step "plexudo_windows_tests.exe"
   (cd "$build" && wine plexudo_windows_tests.exe) || fail "GoogleTest program"
+fi
+
+if [ -f "$build/plexudo_windows_tests.exe" ] && command -v import >/dev/null; then
+  step "screenshots in $build/screenshots"
+  mkdir -p "$build/screenshots"
+  for form in Login_Form SelectLocation_Form ChooseFromList_Form; do
+    (cd "$build" && wine plexudo_windows_tests.exe --show-form "$form" 5000) &
+    shown=$!
+    sleep 3
+    # The root window is black but for the form: trimmed to the form.
+    import -window root -trim +repage "$build/screenshots/$form.png" || fail "the screenshot of $form"
+    wait "$shown" || fail "showing $form"
+  done
 fi
 
 step "regsvr32 /u Plexudo.dll"

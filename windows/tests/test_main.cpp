@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "com_client.h"
+#include "show_form.h"
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--show-form") {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const std::string name = argv[2];
+    return plexudo::windows::test::ShowForm(std::wstring(name.begin(), name.end()),
+                                            static_cast<unsigned>(std::stoul(argv[3])));
+  }
   testing::InitGoogleTest(&argc, argv);
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
   using plexudo::windows::test::DllFunction;
