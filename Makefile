@@ -1,6 +1,8 @@
 # Set-up and entry points. Every target installs what it needs on a fresh Debian machine.
 BUILD_DIR ?= build
 SAN_DIR   ?= build-sanitize
+REL_DIR   ?= build-release
+BENCH_DIR ?= build-bench
 JOBS      ?= $(shell nproc)
 PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev libxml2-utils
 # Plexudo.dll: cross-built with MinGW-w64, tested under Wine. Linux `make test` needs none of these.
@@ -8,7 +10,7 @@ WIN_DIR      ?= build-windows
 WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libwine-dev libwine \
                 wine64 wine libgtest-dev xvfb xauth imagemagick
 
-.PHONY: all deps build test test-sanitize demo validate sweep clean windows-deps windows test-windows
+.PHONY: all deps build test test-sanitize release bench demo validate sweep clean windows-deps windows test-windows
 
 all: build
 
@@ -28,6 +30,18 @@ test-sanitize: deps
 	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DPLEXUDO_SANITIZE=ON
 	cmake --build $(SAN_DIR) -j $(JOBS)
 	cd $(SAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# Optimised, with the same warnings as errors.
+release: deps
+	cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(REL_DIR) -j $(JOBS)
+
+# Benchmarks on an optimised build; they print ratios and never fail on a time.
+bench: deps
+	@bash scripts/install-deps.sh libbenchmark-dev
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DPLEXUDO_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target plexudo_bench
+	$(BENCH_DIR)/bench/plexudo_bench $(BENCH_ARGS)
 
 demo: build
 	$(BUILD_DIR)/tools/plexudo-host/plexudo-host demo
@@ -51,4 +65,4 @@ test-windows: windows
 	bash windows/tests/run.sh $(WIN_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR) $(WIN_DIR)
+	rm -rf $(BUILD_DIR) $(SAN_DIR) $(REL_DIR) $(BENCH_DIR) $(WIN_DIR)

@@ -43,6 +43,13 @@ CREATE TABLE IF NOT EXISTS versions(number INTEGER NOT NULL, version_number INTE
 // Rounds of SHA-256 over salt and password: slows guessing from a stolen file a little.
 constexpr int kHashRounds = 1000;
 
+// GCC 12 at -O3 inlines the vector inserts below and warns of copies past the 32-byte digest
+// and out of an empty text; neither happens (a known false positive of its vector::insert).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 std::string HashPassword(const std::string& salt_hex, const std::wstring& password) {
   const std::string utf8 = ToUtf8(password);
   std::vector<uint8_t> data(salt_hex.begin(), salt_hex.end());
@@ -55,6 +62,9 @@ std::string HashPassword(const std::string& salt_hex, const std::wstring& passwo
   }
   return ToHex(digest.data(), digest.size());
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Compares without stopping at the first difference.
 bool SameText(const std::string& a, const std::string& b) {
@@ -130,7 +140,7 @@ std::shared_ptr<DmStore> DmStore::InMemory(const std::filesystem::path& storage_
 }
 
 DmStore::DmStore(sqlite3* db, std::filesystem::path storage_folder)
-    : db_(db), storage_folder_(std::move(storage_folder)) {
+    : db_(db), statements_(std::make_unique<StatementCache>(db)), storage_folder_(std::move(storage_folder)) {
   try {
     sqlite3_busy_timeout(db_, 5000);
     CreateSchema();
@@ -141,16 +151,30 @@ DmStore::DmStore(sqlite3* db, std::filesystem::path storage_folder)
   }
 }
 
-DmStore::~DmStore() { sqlite3_close(db_); }
+DmStore::~DmStore() {
+  statements_.reset();  // a connection with statements left does not close
+  sqlite3_close(db_);
+}
 
-void DmStore::CreateSchema() { Exec(db_, kSchema); }
+void DmStore::InOneTransaction(const std::function<void()>& build) {
+  Transaction t(db_);
+  build();
+  t.Commit();
+}
+
+// One transaction, so a new file is synced once for all its tables.
+void DmStore::CreateSchema() {
+  Transaction t(db_);
+  Exec(db_, kSchema);
+  t.Commit();
+}
 
 std::filesystem::path DmStore::LibraryFolder(const std::wstring& library) const {
   return storage_folder_ / FolderName(library);
 }
 
 int64_t DmStore::LibraryId(const std::wstring& name) const {
-  Statement s(db_, "SELECT id FROM libraries WHERE name = ?");
+  Statement s(*statements_, "SELECT id FROM libraries WHERE name = ?");
   s.Bind(1, name);
   if (!s.Step()) throw HandledError(dm_error::kUnknownLibrary, L"The library '" + name + L"' is not available.");
   return s.Int(0);
@@ -162,14 +186,14 @@ void DmStore::AddUser(const std::wstring& user_id, const std::wstring& password,
                       const std::wstring& default_library, const std::wstring& full_name) {
   const auto salt = RandomBytes(16);
   const std::string salt_hex = ToHex(salt.data(), salt.size());
-  Statement s(db_, "INSERT OR REPLACE INTO users(user_id, salt, hash, default_library, full_name) VALUES(?,?,?,?,?)");
+  Statement s(*statements_, "INSERT OR REPLACE INTO users(user_id, salt, hash, default_library, full_name) VALUES(?,?,?,?,?)");
   s.Bind(1, user_id).Bind(2, FromUtf8(salt_hex)).Bind(3, FromUtf8(HashPassword(salt_hex, password)));
   s.Bind(4, default_library).Bind(5, full_name);
   s.Run();
 }
 
 std::optional<UserInfo> DmStore::User(const std::wstring& user_id) const {
-  Statement s(db_, "SELECT user_id, default_library, full_name FROM users WHERE user_id = ?");
+  Statement s(*statements_, "SELECT user_id, default_library, full_name FROM users WHERE user_id = ?");
   s.Bind(1, user_id);
   if (!s.Step()) return std::nullopt;
   return UserInfo{s.Text(0), s.Text(1), s.Text(2)};
@@ -177,13 +201,13 @@ std::optional<UserInfo> DmStore::User(const std::wstring& user_id) const {
 
 std::vector<UserInfo> DmStore::Users() const {
   std::vector<UserInfo> out;
-  Statement s(db_, "SELECT user_id, default_library, full_name FROM users ORDER BY rowid");
+  Statement s(*statements_, "SELECT user_id, default_library, full_name FROM users ORDER BY rowid");
   while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2)});
   return out;
 }
 
 bool DmStore::CheckPassword(const std::wstring& user_id, const std::wstring& password) const {
-  Statement s(db_, "SELECT salt, hash FROM users WHERE user_id = ?");
+  Statement s(*statements_, "SELECT salt, hash FROM users WHERE user_id = ?");
   s.Bind(1, user_id);
   if (!s.Step()) return false;
   const std::string salt_hex = ToUtf8(s.Text(0));
@@ -192,10 +216,10 @@ bool DmStore::CheckPassword(const std::wstring& user_id, const std::wstring& pas
 
 void DmStore::AddGroup(const std::wstring& group_name, const std::vector<std::wstring>& members) {
   Transaction t(db_);
-  Statement g(db_, "INSERT OR IGNORE INTO user_groups(name) VALUES(?)");
+  Statement g(*statements_, "INSERT OR IGNORE INTO user_groups(name) VALUES(?)");
   g.Bind(1, group_name).Run();
   for (const auto& member : members) {
-    Statement m(db_, "INSERT INTO group_members(group_name, user_id) VALUES(?,?)");
+    Statement m(*statements_, "INSERT INTO group_members(group_name, user_id) VALUES(?,?)");
     m.Bind(1, group_name).Bind(2, member).Run();
   }
   t.Commit();
@@ -203,7 +227,7 @@ void DmStore::AddGroup(const std::wstring& group_name, const std::vector<std::ws
 
 std::vector<std::wstring> DmStore::Groups() const {
   std::vector<std::wstring> out;
-  Statement s(db_, "SELECT name FROM user_groups ORDER BY rowid");
+  Statement s(*statements_, "SELECT name FROM user_groups ORDER BY rowid");
   while (s.Step()) out.push_back(s.Text(0));
   return out;
 }
@@ -211,20 +235,20 @@ std::vector<std::wstring> DmStore::Groups() const {
 // ---- Libraries, forms, applications, settings ----
 
 void DmStore::AddLibrary(const std::wstring& name) {
-  Statement s(db_, "INSERT OR IGNORE INTO libraries(name) VALUES(?)");
+  Statement s(*statements_, "INSERT OR IGNORE INTO libraries(name) VALUES(?)");
   s.Bind(1, name).Run();
   std::filesystem::create_directories(LibraryFolder(name));
 }
 
 bool DmStore::HasLibrary(const std::wstring& name) const {
-  Statement s(db_, "SELECT 1 FROM libraries WHERE name = ?");
+  Statement s(*statements_, "SELECT 1 FROM libraries WHERE name = ?");
   s.Bind(1, name);
   return s.Step();
 }
 
 std::vector<std::wstring> DmStore::LibraryNames() const {
   std::vector<std::wstring> out;
-  Statement s(db_, "SELECT name FROM libraries ORDER BY id");
+  Statement s(*statements_, "SELECT name FROM libraries ORDER BY id");
   while (s.Step()) out.push_back(s.Text(0));
   return out;
 }
@@ -232,11 +256,11 @@ std::vector<std::wstring> DmStore::LibraryNames() const {
 void DmStore::AddForm(const std::wstring& library, const FormInfo& form) {
   const int64_t library_id = LibraryId(library);
   Transaction t(db_);
-  Statement f(db_, "INSERT INTO forms(library_id, name, type_code) VALUES(?,?,?)");
+  Statement f(*statements_, "INSERT INTO forms(library_id, name, type_code) VALUES(?,?,?)");
   f.Bind(1, library_id).Bind(2, form.name).Bind(3, int64_t{form.type_code}).Run();
   const int64_t form_id = sqlite3_last_insert_rowid(db_);
   for (const auto& column : form.columns) {
-    Statement c(db_,
+    Statement c(*statements_,
                 "INSERT INTO form_columns(form_id, name, type_code, read_only, default_value, required) "
                 "VALUES(?,?,?,?,?,?)");
     c.Bind(1, form_id).Bind(2, column.name).Bind(3, int64_t{column.type_code});
@@ -244,7 +268,7 @@ void DmStore::AddForm(const std::wstring& library, const FormInfo& form) {
     const int64_t column_id = sqlite3_last_insert_rowid(db_);
     for (size_t row = 0; row < column.lookup.size(); ++row) {
       for (size_t i = 0; i < column.lookup[row].size(); ++i) {
-        Statement l(db_, "INSERT INTO lookup_values(column_id, row_no, position, name, value) VALUES(?,?,?,?,?)");
+        Statement l(*statements_, "INSERT INTO lookup_values(column_id, row_no, position, name, value) VALUES(?,?,?,?,?)");
         l.Bind(1, column_id).Bind(2, static_cast<int64_t>(row)).Bind(3, static_cast<int64_t>(i));
         l.Bind(4, column.lookup[row][i].first).Bind(5, column.lookup[row][i].second).Run();
       }
@@ -258,7 +282,7 @@ std::vector<FormInfo> DmStore::Forms(const std::wstring& library) const {
   std::vector<FormInfo> out;
   std::vector<int64_t> ids;
   {
-    Statement s(db_, "SELECT id, name, type_code FROM forms WHERE library_id = ? ORDER BY id");
+    Statement s(*statements_, "SELECT id, name, type_code FROM forms WHERE library_id = ? ORDER BY id");
     s.Bind(1, library_id);
     while (s.Step()) {
       ids.push_back(s.Int(0));
@@ -270,7 +294,7 @@ std::vector<FormInfo> DmStore::Forms(const std::wstring& library) const {
   }
   for (size_t f = 0; f < out.size(); ++f) {
     std::vector<int64_t> column_ids;
-    Statement c(db_,
+    Statement c(*statements_,
                 "SELECT id, name, type_code, read_only, default_value, required FROM form_columns "
                 "WHERE form_id = ? ORDER BY id");
     c.Bind(1, ids[f]);
@@ -285,7 +309,7 @@ std::vector<FormInfo> DmStore::Forms(const std::wstring& library) const {
       out[f].columns.push_back(std::move(column));
     }
     for (size_t i = 0; i < column_ids.size(); ++i) {
-      Statement l(db_, "SELECT row_no, name, value FROM lookup_values WHERE column_id = ? ORDER BY row_no, position");
+      Statement l(*statements_, "SELECT row_no, name, value FROM lookup_values WHERE column_id = ? ORDER BY row_no, position");
       l.Bind(1, column_ids[i]);
       int64_t current_row = -1;
       auto& rows = out[f].columns[i].lookup;
@@ -308,13 +332,13 @@ std::optional<FormInfo> DmStore::Form(const std::wstring& library, const std::ws
 }
 
 void DmStore::AddApplication(const std::wstring& library, const ApplicationInfo& application) {
-  Statement s(db_, "INSERT OR REPLACE INTO applications(library_id, app_id, extension, default_form) VALUES(?,?,?,?)");
+  Statement s(*statements_, "INSERT OR REPLACE INTO applications(library_id, app_id, extension, default_form) VALUES(?,?,?,?)");
   s.Bind(1, LibraryId(library)).Bind(2, application.app_id).Bind(3, application.extension);
   s.Bind(4, application.default_form).Run();
 }
 
 std::optional<ApplicationInfo> DmStore::Application(const std::wstring& library, const std::wstring& app_id) const {
-  Statement s(db_, "SELECT app_id, extension, default_form FROM applications WHERE library_id = ? AND app_id = ?");
+  Statement s(*statements_, "SELECT app_id, extension, default_form FROM applications WHERE library_id = ? AND app_id = ?");
   s.Bind(1, LibraryId(library)).Bind(2, app_id);
   if (!s.Step()) return std::nullopt;
   return ApplicationInfo{s.Text(0), s.Text(1), s.Text(2)};
@@ -322,7 +346,7 @@ std::optional<ApplicationInfo> DmStore::Application(const std::wstring& library,
 
 std::vector<ApplicationInfo> DmStore::Applications(const std::wstring& library) const {
   std::vector<ApplicationInfo> out;
-  Statement s(db_, "SELECT app_id, extension, default_form FROM applications WHERE library_id = ? ORDER BY rowid");
+  Statement s(*statements_, "SELECT app_id, extension, default_form FROM applications WHERE library_id = ? ORDER BY rowid");
   s.Bind(1, LibraryId(library));
   while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2)});
   return out;
@@ -332,16 +356,16 @@ void DmStore::SetSetting(const std::wstring& library, const std::wstring& sectio
                          const std::optional<std::wstring>& value) {
   const int64_t library_id = LibraryId(library);
   Transaction t(db_);
-  Statement d(db_, "DELETE FROM settings WHERE library_id = ? AND section_name = ? AND name = ?");
+  Statement d(*statements_, "DELETE FROM settings WHERE library_id = ? AND section_name = ? AND name = ?");
   d.Bind(1, library_id).Bind(2, section).Bind(3, name).Run();
-  Statement s(db_, "INSERT INTO settings(library_id, section_name, name, setting) VALUES(?,?,?,?)");
+  Statement s(*statements_, "INSERT INTO settings(library_id, section_name, name, setting) VALUES(?,?,?,?)");
   s.Bind(1, library_id).Bind(2, section).Bind(3, name).Bind(4, value).Run();
   t.Commit();
 }
 
 std::vector<DmStore::SettingRow> DmStore::Settings(const std::wstring& library) const {
   std::vector<SettingRow> out;
-  Statement s(db_, "SELECT section_name, name, setting FROM settings WHERE library_id = ? ORDER BY id");
+  Statement s(*statements_, "SELECT section_name, name, setting FROM settings WHERE library_id = ? ORDER BY id");
   s.Bind(1, LibraryId(library));
   while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.OptionalText(2)});
   return out;
@@ -359,13 +383,13 @@ int32_t DmStore::AddDocument(const std::wstring& library, const std::wstring& fo
       throw HandledError(dm_error::kInvalidArgument, L"Document number " + std::to_wstring(*number) + L" is in use.");
     chosen = *number;
   } else {
-    Statement m(db_, "SELECT COALESCE(MAX(number), 0) + 1 FROM documents");
+    Statement m(*statements_, "SELECT COALESCE(MAX(number), 0) + 1 FROM documents");
     m.Step();
     chosen = m.Int(0);
   }
   if (chosen <= 0 || chosen > INT32_MAX)
     throw HandledError(dm_error::kInvalidArgument, L"Document number " + std::to_wstring(chosen) + L" is out of range.");
-  Statement s(db_, "INSERT INTO documents(number, library_id, form_name) VALUES(?,?,?)");
+  Statement s(*statements_, "INSERT INTO documents(number, library_id, form_name) VALUES(?,?,?)");
   s.Bind(1, chosen).Bind(2, library_id).Bind(3, form_name).Run();
   t.Commit();
   UpdateColumns(static_cast<int32_t>(chosen), columns);
@@ -375,19 +399,19 @@ int32_t DmStore::AddDocument(const std::wstring& library, const std::wstring& fo
 void DmStore::UpdateColumns(int32_t number, const std::map<std::wstring, std::wstring>& columns) {
   Transaction t(db_);
   for (const auto& [name, value] : columns) {
-    Statement s(db_, "INSERT OR REPLACE INTO document_columns(number, name, value) VALUES(?,?,?)");
+    Statement s(*statements_, "INSERT OR REPLACE INTO document_columns(number, name, value) VALUES(?,?,?)");
     s.Bind(1, int64_t{number}).Bind(2, name).Bind(3, value).Run();
   }
   t.Commit();
 }
 
 void DmStore::SetSelectedForEditing(int32_t number, bool selected) {
-  Statement s(db_, "UPDATE documents SET selected_for_editing = ? WHERE number = ?");
+  Statement s(*statements_, "UPDATE documents SET selected_for_editing = ? WHERE number = ?");
   s.Bind(1, int64_t{selected}).Bind(2, int64_t{number}).Run();
 }
 
 int32_t DmStore::DocumentCount(const std::wstring& library) const {
-  Statement s(db_, "SELECT COUNT(*) FROM documents WHERE library_id = ?");
+  Statement s(*statements_, "SELECT COUNT(*) FROM documents WHERE library_id = ?");
   s.Bind(1, LibraryId(library));
   s.Step();
   return static_cast<int32_t>(s.Int(0));
@@ -395,7 +419,7 @@ int32_t DmStore::DocumentCount(const std::wstring& library) const {
 
 std::vector<int32_t> DmStore::DocumentNumbers(const std::wstring& library) const {
   std::vector<int32_t> out;
-  Statement s(db_, "SELECT number FROM documents WHERE library_id = ? ORDER BY number");
+  Statement s(*statements_, "SELECT number FROM documents WHERE library_id = ? ORDER BY number");
   s.Bind(1, LibraryId(library));
   while (s.Step()) out.push_back(static_cast<int32_t>(s.Int(0)));
   return out;
@@ -404,7 +428,7 @@ std::vector<int32_t> DmStore::DocumentNumbers(const std::wstring& library) const
 std::optional<DocumentInfo> DmStore::Document(int32_t number) const {
   DocumentInfo info;
   {
-    Statement s(db_,
+    Statement s(*statements_,
                 "SELECT d.number, l.name, d.form_name, d.selected_for_editing FROM documents d "
                 "JOIN libraries l ON l.id = d.library_id WHERE d.number = ?");
     s.Bind(1, int64_t{number});
@@ -414,7 +438,7 @@ std::optional<DocumentInfo> DmStore::Document(int32_t number) const {
     info.form_name = s.Text(2);
     info.selected_for_editing = s.Int(3) != 0;
   }
-  Statement c(db_, "SELECT name, value FROM document_columns WHERE number = ?");
+  Statement c(*statements_, "SELECT name, value FROM document_columns WHERE number = ?");
   c.Bind(1, int64_t{number});
   while (c.Step()) info.columns[c.Text(0)] = c.Text(1);
   return info;
@@ -427,13 +451,13 @@ std::optional<DocumentInfo> DmStore::Document(const std::wstring& library, int32
 }
 
 void DmStore::AddParent(int32_t number, int32_t parent_number) {
-  Statement s(db_, "INSERT INTO parents(number, parent_number) VALUES(?,?)");
+  Statement s(*statements_, "INSERT INTO parents(number, parent_number) VALUES(?,?)");
   s.Bind(1, int64_t{number}).Bind(2, int64_t{parent_number}).Run();
 }
 
 std::vector<int32_t> DmStore::Parents(int32_t number) const {
   std::vector<int32_t> out;
-  Statement s(db_, "SELECT parent_number FROM parents WHERE number = ? ORDER BY id");
+  Statement s(*statements_, "SELECT parent_number FROM parents WHERE number = ? ORDER BY id");
   s.Bind(1, int64_t{number});
   while (s.Step()) out.push_back(static_cast<int32_t>(s.Int(0)));
   return out;
@@ -441,7 +465,7 @@ std::vector<int32_t> DmStore::Parents(int32_t number) const {
 
 std::vector<int32_t> DmStore::Children(int32_t parent_number) const {
   std::vector<int32_t> out;
-  Statement s(db_, "SELECT number FROM parents WHERE parent_number = ? ORDER BY id");
+  Statement s(*statements_, "SELECT number FROM parents WHERE parent_number = ? ORDER BY id");
   s.Bind(1, int64_t{parent_number});
   while (s.Step()) out.push_back(static_cast<int32_t>(s.Int(0)));
   return out;
@@ -449,10 +473,10 @@ std::vector<int32_t> DmStore::Children(int32_t parent_number) const {
 
 void DmStore::SetTrustees(int32_t number, const std::vector<TrusteeInfo>& trustees) {
   Transaction t(db_);
-  Statement d(db_, "DELETE FROM trustees WHERE number = ?");
+  Statement d(*statements_, "DELETE FROM trustees WHERE number = ?");
   d.Bind(1, int64_t{number}).Run();
   for (const auto& trustee : trustees) {
-    Statement s(db_, "INSERT INTO trustees(number, name, is_group, rights) VALUES(?,?,?,?)");
+    Statement s(*statements_, "INSERT INTO trustees(number, name, is_group, rights) VALUES(?,?,?,?)");
     s.Bind(1, int64_t{number}).Bind(2, trustee.name).Bind(3, int64_t{trustee.is_group});
     s.Bind(4, int64_t{trustee.rights}).Run();
   }
@@ -461,7 +485,7 @@ void DmStore::SetTrustees(int32_t number, const std::vector<TrusteeInfo>& truste
 
 std::vector<TrusteeInfo> DmStore::Trustees(int32_t number) const {
   std::vector<TrusteeInfo> out;
-  Statement s(db_, "SELECT name, is_group, rights FROM trustees WHERE number = ? ORDER BY id");
+  Statement s(*statements_, "SELECT name, is_group, rights FROM trustees WHERE number = ? ORDER BY id");
   s.Bind(1, int64_t{number});
   while (s.Step()) out.push_back({s.Text(0), s.Int(1) != 0, static_cast<int32_t>(s.Int(2))});
   return out;
@@ -475,14 +499,14 @@ VersionInfo DmStore::AddVersion(int32_t number, const std::wstring& author_id, c
   if (!document)
     throw HandledError(dm_error::kCollection, L"Document " + std::to_wstring(number) + L" is not in the library.");
   Transaction t(db_);
-  Statement m(db_, "SELECT COALESCE(MAX(version_number), 0) + 1 FROM versions WHERE number = ?");
+  Statement m(*statements_, "SELECT COALESCE(MAX(version_number), 0) + 1 FROM versions WHERE number = ?");
   m.Bind(1, int64_t{number});
   m.Step();
   const int64_t version_number = m.Int(0);
   std::wstring file_name = std::to_wstring(number) + L"_v" + std::to_wstring(version_number);
   if (!extension.empty()) file_name += L"." + extension;
   const std::wstring relative = FolderName(document->library) + L"/" + file_name;
-  Statement s(db_,
+  Statement s(*statements_,
               "INSERT INTO versions(number, version_number, label, comment, author_id, typist_id, file_name) "
               "VALUES(?,?,?,?,?,?,?)");
   s.Bind(1, int64_t{number}).Bind(2, version_number).Bind(3, std::to_wstring(version_number));
@@ -511,26 +535,28 @@ constexpr const char* kVersionColumns =
 
 std::vector<VersionInfo> DmStore::Versions(int32_t number) const {
   std::vector<VersionInfo> out;
-  Statement s(db_, (std::string(kVersionColumns) + "WHERE number = ? ORDER BY version_number").c_str());
+  static const std::string sql = std::string(kVersionColumns) + "WHERE number = ? ORDER BY version_number";
+  Statement s(*statements_, sql.c_str());
   s.Bind(1, int64_t{number});
   while (s.Step()) out.push_back(ReadVersion(s, storage_folder_));
   return out;
 }
 
 std::optional<VersionInfo> DmStore::Version(int32_t number, int32_t version_number) const {
-  Statement s(db_, (std::string(kVersionColumns) + "WHERE number = ? AND version_number = ?").c_str());
+  static const std::string sql = std::string(kVersionColumns) + "WHERE number = ? AND version_number = ?";
+  Statement s(*statements_, sql.c_str());
   s.Bind(1, int64_t{number}).Bind(2, int64_t{version_number});
   if (!s.Step()) return std::nullopt;
   return ReadVersion(s, storage_folder_);
 }
 
 void DmStore::SetLocked(int32_t number, int32_t version_number, bool locked) {
-  Statement s(db_, "UPDATE versions SET locked = ? WHERE number = ? AND version_number = ?");
+  Statement s(*statements_, "UPDATE versions SET locked = ? WHERE number = ? AND version_number = ?");
   s.Bind(1, int64_t{locked}).Bind(2, int64_t{number}).Bind(3, int64_t{version_number}).Run();
 }
 
 void DmStore::SetUploadComplete(int32_t number, int32_t version_number) {
-  Statement s(db_, "UPDATE versions SET upload_complete = 1 WHERE number = ? AND version_number = ?");
+  Statement s(*statements_, "UPDATE versions SET upload_complete = 1 WHERE number = ? AND version_number = ?");
   s.Bind(1, int64_t{number}).Bind(2, int64_t{version_number}).Run();
 }
 

@@ -6,6 +6,7 @@
 // query members below. Every member raises HandledError on a database failure.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 struct sqlite3;
 
 namespace plexudo::reference {
+
+class StatementCache;
 
 // One row of a column's look-up list: the values of the row by column name, in order.
 using LookupRowSpec = std::vector<std::pair<std::wstring, std::wstring>>;
@@ -99,6 +102,9 @@ class DmStore {
   DmStore& operator=(const DmStore&) = delete;
 
   const std::filesystem::path& storage_folder() const { return storage_folder_; }
+  // Runs build with every change it makes in one transaction, so a library written to a file
+  // is synced once rather than once a statement; when build raises, none of its changes stay.
+  void InOneTransaction(const std::function<void()>& build);
   // The folder that holds one library's version files.
   std::filesystem::path LibraryFolder(const std::wstring& library) const;
 
@@ -171,6 +177,7 @@ class DmStore {
   void CreateSchema();
   int64_t LibraryId(const std::wstring& name) const;  // raises for an unknown library
   sqlite3* db_;
+  std::unique_ptr<StatementCache> statements_;  // kept prepared, finalized before the connection closes
   std::filesystem::path storage_folder_;
 };
 

@@ -18,11 +18,49 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
+StatementCache::~StatementCache() {
+  for (auto& [sql, kept] : kept_) sqlite3_finalize(kept.statement);
+}
+
+sqlite3_stmt* StatementCache::Take(const char* sql) {
+  Kept& kept = kept_[sql];
+  if (kept.in_use) return nullptr;
+  if (!kept.statement && sqlite3_prepare_v2(db_, sql, -1, &kept.statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(kept.statement);
+    kept.statement = nullptr;
+    RaiseSqlite(db_, "Library database");
+  }
+  kept.in_use = true;
+  return kept.statement;
+}
+
+void StatementCache::Give(const char* sql, sqlite3_stmt* statement) {
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  kept_[sql].in_use = false;
+}
+
 Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
   if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) RaiseSqlite(db, "Library database");
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::Statement(StatementCache& cache, const char* sql) : db_(cache.db()) {
+  stmt_ = cache.Take(sql);
+  if (stmt_) {
+    cache_ = &cache;
+    sql_ = sql;
+  } else if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+    RaiseSqlite(db_, "Library database");
+  }
+}
+
+Statement::~Statement() {
+  if (cache_) {
+    cache_->Give(sql_, stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+}
 
 Statement& Statement::Bind(int index, int64_t value) {
   sqlite3_bind_int64(stmt_, index, value);

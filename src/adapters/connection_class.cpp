@@ -53,9 +53,7 @@ Connection_Class::Connection_Class() {
   IgnoreErrors([this] { upload_handler_ = std::make_shared<Upload_Class>(); });
   for (const ParameterRow& row : kConnectionParameters) {
     IgnoreErrors([this, &row] {
-      const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
-      if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
-      AppendParameterRow(*helper, connection_parameters_, row);
+      AppendParameterRow(*Require(SharedParameterHelper, L"SharedParameterHelper"), connection_parameters_, row);
     });
   }
 }

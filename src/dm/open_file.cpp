@@ -46,8 +46,8 @@ int16_t EDocs_Class::OpenFile(const std::wstring& import_folder, std::wstring& f
         result = 0;
       } else {
         LogMessage(L"Selecting document profile", level::kProgress);
-        std::shared_ptr<dm::Profile> profile = quick_retrieve->SelectionItem(1);
-        if (!profile) RaiseObjectMissing(L"Quick Retrieve selection item");
+        std::shared_ptr<dm::Profile> profile =
+            Require(quick_retrieve->SelectionItem(1), L"Quick Retrieve selection item");
 
         LogMessage(L"Attempting to get document version.", level::kProgress);
         std::shared_ptr<dm::Version> version = profile->ChooseVersion(kChooseVersionMode, kChooseVersionCaption);

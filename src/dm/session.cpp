@@ -133,14 +133,9 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
         if (!step(body)) return false;
       return true;
     };
-    auto application = [&]() -> dm::Application& {
-      if (!DMApplication) RaiseObjectMissing(L"DMApplication");
-      return *DMApplication;
-    };
-    auto session = [&]() -> dm::Session& {
-      if (!DMSession) RaiseObjectMissing(L"DMSession");
-      return *DMSession;
-    };
+    // Strong references for each DM call: a recovery or a disconnect may replace the members.
+    auto application = [&] { return Require(DMApplication, L"DMApplication"); };
+    auto session = [&] { return Require(DMSession, L"DMSession"); };
 
     // 1.
     if (!step([&] {
@@ -240,21 +235,21 @@ bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& 
                   else
                     LogMessage(L"Attempting login to default library, Userid = " + working_user_id, level::kProgress);
                 },
-                [&] { application().LogIn(library_name, working_user_id, working_password.value()); }}))
+                [&] { application()->LogIn(library_name, working_user_id, working_password.value()); }}))
       return false;
 
     // 9. An error number that cannot be read counts as a refusal.
     bool refused = true;
-    if (!step([&] { refused = application().ErrNumber() != 0; })) return false;
+    if (!step([&] { refused = application()->ErrNumber() != 0; })) return false;
     if (refused) {
-      if (!steps({[&] { error_message = application().ErrDescription(); },
+      if (!steps({[&] { error_message = application()->ErrDescription(); },
                   [&] { LogMessage(error_message, level::kDmCondition); }}))
         return false;
       ClearLastLogin();
       Connected = false;
       return false;
     }
-    if (!steps({[&] { session().StartSession(); },
+    if (!steps({[&] { session()->StartSession(); },
                 [&] {
                   last_library_ = library_name;
                   last_user_id_ = working_user_id;

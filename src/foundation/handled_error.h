@@ -37,6 +37,7 @@ inline constexpr int32_t kNotImplemented = 445;    // an operation this build do
 inline constexpr int32_t kOverflow = 6;            // a number that does not fit its type
 inline constexpr int32_t kInvalidUseOfNull = 94;   // a Null value read as text
 inline constexpr int32_t kCannotCreateObject = 429;  // the DM client is not installed
+inline constexpr int32_t kOutOfStringSpace = 14;   // a text that would grow past its bound
 // The runtime's file errors, as a file-system implementation raises them.
 inline constexpr int32_t kFileNotFound = 53;
 inline constexpr int32_t kFileAlreadyExists = 58;
@@ -49,6 +50,7 @@ inline constexpr int32_t kPathNotFound = 76;
 namespace error_text {
 inline constexpr wchar_t kCannotCreateObject[] = L"ActiveX component can't create object";
 inline constexpr wchar_t kInvalidUseOfNull[] = L"Invalid use of Null";
+inline constexpr wchar_t kOutOfStringSpace[] = L"Out of string space";
 inline constexpr wchar_t kSubscriptOutOfRange[] = L"Subscript out of range";
 inline constexpr wchar_t kFileNotFound[] = L"File not found";
 inline constexpr wchar_t kFileAlreadyExists[] = L"File already exists";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/handled_error.h"
+#include "foundation/placeholders.h"
 #include "foundation/shared_code.h"
 #include "shared_state_fixture.h"
 
@@ -104,6 +105,84 @@ TEST_F(PlaceholderTest, LongTextsAreMatchedWithoutExhaustingTheStack) {
   EXPECT_EQ(ReplaceSystemPlaceholders(L"a <<S1>>" + filler + L">> b"), L"a long span b");
   EXPECT_EQ(ReplaceFieldPlaceholders(filler + L"<<F1>>" + filler), filler + L"Field one" + filler);
   EXPECT_EQ(settings->questions().size(), 2u);
+}
+
+// Letters whose case partner is an ASCII letter: the scanner and the replacement must agree on
+// them with the foundation's case helpers, so a token the host was asked for is replaced.
+TEST_F(PlaceholderTest, LettersMatchAsTheCaseHelpersCompareThem) {
+  for (const wchar_t letter : {L'\u017f', L'\u212a', L'\u0131', L'\u0130', L'\u00e4', L's', L'k'}) {
+    bool equals_ascii_letter = false;
+    for (wchar_t ascii = L'A'; ascii <= L'Z'; ++ascii)
+      equals_ascii_letter |= EqualsIgnoreCase(std::wstring(1, letter), std::wstring(1, ascii));
+    const std::vector<std::pair<std::wstring, bool>> texts = {
+        {L"<<" + std::wstring(1, letter) + L"1>>", EqualsIgnoreCase(std::wstring(1, letter), L"S")},
+        {L"<<(" + std::wstring(1, letter) + L")>>", equals_ascii_letter}};
+    for (const auto& [text, matches] : texts) {
+      SCOPED_TRACE(ToUtf8(text));
+      settings->ClearQuestions();
+      settings->Set(kPlaceholderPath, text, L"answered");
+      EXPECT_EQ(ReplaceSystemPlaceholders(text), matches ? L"answered" : text);
+      EXPECT_EQ(settings->questions(), PlaceholderQuestions(matches ? std::vector<std::wstring>{text}
+                                                                    : std::vector<std::wstring>{}));
+    }
+  }
+}
+
+TEST(PlaceholderGrowthTest, TheWorkingTextMayGrowSixtyFourFoldUpToSixteenMebiCharacters) {
+  const std::vector<std::pair<size_t, size_t>> cases = {
+      {0, 0}, {1, 64}, {1000, 64000}, {262144, 16777216}, {300000, 16777216}, {20000000, 20000000}};
+  for (const auto& [input, limit] : cases) EXPECT_EQ(ExpansionLimit(input), limit) << input;
+}
+
+std::wstring Repeated(const std::wstring& part, size_t times) {
+  std::wstring out;
+  for (size_t i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+// An answer that holds its own match doubles the text at every further match of it.
+TEST_F(PlaceholderTest, GrowthPastTheBoundStopsWithTheTextUnexpanded) {
+  settings->Set(kPlaceholderPath, L"<<(Loop)>>", L"<<(Loop)>><<(Loop)>>");
+  settings->SetPlaceholder(L"<<F1>>", L"<<F1>><<F1>>");
+  const LogLine out_of_space{L"Shared_Code.ReplaceSystemPlaceholders: Out of string space: 14", 1};
+  struct Case {
+    const char* name;
+    size_t lines;
+    bool expands;
+  };
+  // Six lines of 11 characters may grow to 4,224 and take 3,846; twenty may grow to 14,080, and
+  // the seventh match would take them to 25,620.
+  for (const Case& c : {Case{"six lines stay below the bound", 6, true}, Case{"twenty lines pass it", 20, false}}) {
+    SCOPED_TRACE(c.name);
+    log->Clear();
+    settings->ClearQuestions();
+    const std::wstring text = Repeated(L"<<(Loop)>>\n", c.lines);
+    const size_t steps = c.expands ? c.lines : 7;
+    std::vector<LogLine> lines = {{kSearch + text, 16}};
+    for (size_t step = 1; step <= steps; ++step) {
+      lines.push_back({kFound + L"<<(Loop)>>", 16});
+      lines.push_back({kReplaced + L"<<(Loop)>><<(Loop)>>", 16});
+    }
+    if (!c.expands) lines.push_back(out_of_space);
+    EXPECT_EQ(ReplaceSystemPlaceholders(text), c.expands ? Repeated(Repeated(L"<<(Loop)>>", 64) + L"\n", 6) : text);
+    EXPECT_EQ(log->lines(), lines);
+    EXPECT_EQ(settings->questions(), PlaceholderQuestions(std::vector<std::wstring>(steps, L"<<(Loop)>>")));
+  }
+
+  // One answer alone may take the text to the bound, not past it.
+  for (const size_t answer_length : {size_t{384}, size_t{385}}) {
+    log->Clear();
+    const std::wstring answer(answer_length, L'x');
+    settings->SetPlaceholder(L"<<S1>>", answer);
+    EXPECT_EQ(ReplaceSystemPlaceholders(L"<<S1>>"), answer_length == 384 ? answer : L"<<S1>>");
+    EXPECT_EQ(log->lines().back(), answer_length == 384 ? LogLine({kReplaced + answer, 16}) : out_of_space);
+  }
+
+  log->Clear();
+  const std::wstring fields = Repeated(L"<<F1>>;", 20);
+  EXPECT_EQ(ReplaceFieldPlaceholders(fields), fields);
+  EXPECT_EQ(log->lines(), (std::vector<LogLine>{{kFieldSearch + fields, 8},
+                                                {L"Shared_Code.ReplaceFieldPlaceholders: Out of string space: 14", 1}}));
 }
 
 TEST_F(PlaceholderTest, EmptyTextComesBackAtOnce) {

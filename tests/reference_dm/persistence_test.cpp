@@ -149,5 +149,32 @@ TEST_F(PersistenceTest, ALogInWorksOnTheReopenedLibrary) {
   EXPECT_EQ(profile->Trustees()->Item(2)->Property(L"Name").AsText(), L"STAFF");
 }
 
+// A library built in one transaction is there whole for the next reader, or, when the build
+// fails part way, not at all; statements kept prepared read the same before and after.
+TEST_F(PersistenceTest, ALibraryBuiltInOneTransactionIsThereWholeOrNotAtAll) {
+  {
+    auto store = DmStore::OpenFile(db_file_);
+    store->InOneTransaction([&] {
+      FixtureBuilder f(*store);
+      f.Library(L"LIB").User(L"ALICE", L"pw", L"LIB").StandardProfileForm(L"LIB", L"DEF_PROF");
+      EXPECT_TRUE(store->HasLibrary(L"LIB"));  // seen inside the transaction
+    });
+    EXPECT_THROW(store->InOneTransaction([&] {
+      FixtureBuilder f(*store);
+      f.Library(L"HALF").User(L"BOB", L"pw", L"HALF");
+      throw HandledError(7, L"build stopped");
+    }),
+                 HandledError);
+    EXPECT_FALSE(store->HasLibrary(L"HALF"));
+    EXPECT_TRUE(store->HasLibrary(L"LIB"));
+  }
+  auto reader = DmStore::OpenFile(db_file_);
+  EXPECT_EQ(reader->LibraryNames(), std::vector<std::wstring>{L"LIB"});
+  EXPECT_TRUE(reader->CheckPassword(L"ALICE", L"pw"));
+  EXPECT_FALSE(reader->User(L"BOB").has_value());
+  ASSERT_TRUE(reader->Form(L"LIB", L"DEF_PROF").has_value());
+  EXPECT_EQ(reader->Forms(L"LIB").size(), 1u);
+}
+
 }  // namespace
 }  // namespace plexudo::reference::testing

@@ -1097,7 +1097,8 @@ void PrintLibraryTable(reference::DmStore& store, std::ostream& out) {
       const auto versions = store.Versions(number);
       std::string locked;
       for (const auto& version : versions)
-        if (version.locked) locked += (locked.empty() ? "" : ",") + U8(version.label);
+        // Two appends: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string here.
+        if (version.locked) locked.append(locked.empty() ? "" : ",").append(U8(version.label));
       char line[128];
       std::snprintf(line, sizeof line, "    %6d  %-8s  %8zu  %-7s  ", number, doc->is_folder() ? "folder" : "document",
                     versions.size(), locked.empty() ? "-" : locked.c_str());

@@ -102,7 +102,8 @@ const wchar_t kLibrary[] = L"VALIDATION_LIB";
 
 std::string Choices(const std::vector<std::wstring>& choices) {
   std::string out;
-  for (size_t i = 0; i < choices.size(); ++i) out += (i ? ";" : "") + U8(choices[i]);
+  // Two appends: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string here.
+  for (size_t i = 0; i < choices.size(); ++i) out.append(i ? ";" : "").append(U8(choices[i]));
   return out;
 }
 
@@ -288,7 +289,8 @@ class Validator {
       if (answer != 1)
         problems.push_back("IUpload_GetUploadFieldTypes answered " + std::to_string(answer) + ", expected 1");
       if (types != kUploadFieldTypes)
-        problems.push_back("[" + Choices(types) + "], expected [" + Choices(kUploadFieldTypes) + "]");
+        // A string first: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string here.
+        problems.push_back(std::string("[") + Choices(types) + "], expected [" + Choices(kUploadFieldTypes) + "]");
       return problems;
     });
     Check("handler properties: present, the same object on every call", [&] {

@@ -62,7 +62,8 @@ std::string Quote(const std::wstring& text) {
     if (c == L'"' || c == L'\\') marked += L'\\';
     marked += c;
   }
-  return "\"" + Printable(marked) + "\"";
+  // A string first: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string here.
+  return std::string("\"") + Printable(marked) + "\"";
 }
 
 bool IsPasswordParameter(const PluginParameter& parameter) {
@@ -158,7 +159,8 @@ std::string FormatRecords(const Value& value, const std::string& indent) {
              ParameterValueText(p);
       if (!p.choices.empty()) {
         out += "  choices";
-        for (const auto& choice : p.choices) out += " " + Quote(choice);
+        // Two appends: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string here.
+        for (const auto& choice : p.choices) out.append(" ").append(Quote(choice));
       }
       out += p.flag ? "  required\n" : "\n";
     }
@@ -175,7 +177,8 @@ std::string FormatRecords(const Value& value, const std::string& indent) {
              PadRight(Quote(f.value), value_width) + "  type " + Quote(f.type_name);
       std::string on;
       for (int bit = 0; bit < 4; ++bit)
-        if (f.switches & (1 << bit)) on += (on.empty() ? "" : ",") + std::string(switches[bit]);
+        // Two appends: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string here.
+        if (f.switches & (1 << bit)) on.append(on.empty() ? "" : ",").append(switches[bit]);
       if (!on.empty()) out += "  switches " + on;
       out += "\n";
     }
