@@ -153,9 +153,10 @@ void RegisterConnectionBenchmarks() {
     });
     Register(std::string("copy_file/") + size.name, [bytes] {
       Bed* bed = &BedFor(bytes);
+      // The old copy goes first, as the import's rename over its target drops the old file.
       return [bed] {
-        std::filesystem::copy_file(bed->file, bed->import_folder / "copy.pdf",
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(bed->import_folder / "copy.pdf");
+        std::filesystem::copy_file(bed->file, bed->import_folder / "copy.pdf");
       };
     });
     Rows().push_back({std::string("import, ") + size.name, std::string("import/") + size.name,
