@@ -252,7 +252,8 @@ bool TerminalOperator::Command(FormModel& form) {
         return true;
       }
       if (index < -1 || index >= static_cast<int>(control->entries.size())) {
-        out_ << "  " << ToUtf8(name) << " has " << control->entries.size() << " entries (0 to "
+        out_ << "  " << ToUtf8(name) << " has " << control->entries.size()
+             << (control->entries.size() == 1 ? " entry" : " entries") << " (0 to "
              << static_cast<int>(control->entries.size()) - 1 << "): entry " << index << " does nothing\n";
         return true;
       }
