@@ -10,7 +10,6 @@
 #include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
 #include "foundation/shared_objects.h"
-#include "platform/platform.h"
 
 namespace plexudo {
 namespace {

@@ -86,10 +86,34 @@ std::wstring ConvertDateValue(const std::wstring& value) {
   return clock->FormatShortDate(date.year, date.month, date.day);
 }
 
-// A "Boolean" value: "1" for true, "0" for false; blanks around the word or number do not
-// count. Raises for a text that is no truth value.
+// Whether a text is a decimal number with a fraction or an exponent ("0.5", "-2.", "1e3"), and
+// whether that number is 0. Whole numbers are read by the variant itself.
+std::optional<bool> DecimalIsZero(const std::wstring& text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) ++i;
+  bool digits = false, nonzero = false;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) digits = true, nonzero |= text[i] != L'0';
+  if (i < text.size() && text[i] == L'.')
+    for (++i; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) digits = true, nonzero |= text[i] != L'0';
+  if (!digits) return std::nullopt;
+  if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) ++i;
+    bool exponent = false;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) exponent = true;
+    if (!exponent) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  return !nonzero;
+}
+
+// A "Boolean" value: "1" for true, "0" for false; the words true and false, or a number, where
+// only 0 is false. Blanks around it do not count. Raises for a text that is no truth value.
 std::wstring ConvertBooleanValue(const std::wstring& value) {
-  return dm::Variant(TrimText(value)).AsBool() ? L"1" : L"0";
+  const std::wstring text = TrimText(value);
+  if (const std::optional<bool> zero = DecimalIsZero(text); zero && text.find_first_of(L".eE") != std::wstring::npos)
+    return *zero ? L"0" : L"1";
+  return dm::Variant(text).AsBool() ? L"1" : L"0";
 }
 
 // The file's name without its final "." and extension.

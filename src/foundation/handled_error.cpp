@@ -1,10 +1,8 @@
 #include "foundation/handled_error.h"
 
-#include "foundation/shared_code.h"
-
 #include <limits>
-#include <new>
-#include <stdexcept>
+
+#include "foundation/shared_code.h"
 
 namespace plexudo {
 

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <utility>
+
 namespace plexudo {
 namespace {
 // Never destroyed on its own: the end of the component library empties it explicitly, after the

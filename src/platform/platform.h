@@ -3,7 +3,6 @@
 // library is loaded (by the command-line host, a test, or the Windows shell).
 #include <functional>
 #include <memory>
-#include <utility>
 
 #include "host/host_contract.h"
 #include "platform/clock.h"

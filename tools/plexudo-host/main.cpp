@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
 
   auto* demo = app.add_subcommand("demo",
                                   "run the bundled capture job on the demo library: connect, import a "
-                                  "document, disconnect; print every host call, the log and the library");
+                                  "document, file it back as a new version, upload a scan, disconnect; "
+                                  "print every host call, the log and the library");
   DemoOptions demo_options;
   std::string demo_library;
   demo->add_option("--library", demo_library,
