@@ -10,7 +10,7 @@ WIN_DIR      ?= build-windows
 WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libwine-dev libwine \
                 wine64 wine libgtest-dev xvfb xauth imagemagick
 
-.PHONY: all deps build test test-sanitize release bench demo validate sweep clean windows-deps windows test-windows
+.PHONY: all deps build test test-sanitize release bench demo validate sweep fuzz clean windows-deps windows test-windows
 
 all: build
 
@@ -54,6 +54,17 @@ SWEEP_SCENARIOS ?= $(filter-out %.fails.yaml,$(wildcard examples/*.yaml))
 sweep: build
 	$(BUILD_DIR)/tools/plexudo-host/plexudo-host sweep $(SWEEP_SCENARIOS) $(if $(SWEEP_JUNIT),--junit $(SWEEP_JUNIT))
 
+# The libFuzzer targets of tests/fuzz, built with clang under the sanitizers, each run for
+# FUZZ_SECONDS (docs/reliability.md).
+FUZZ_DIR      ?= build-fuzz
+FUZZ_SECONDS  ?= 60
+FUZZ_PACKAGES := clang libclang-rt-dev
+fuzz: deps
+	@bash scripts/install-deps.sh $(FUZZ_PACKAGES)
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXUDO_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target plexudo_fuzzers
+	bash tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 windows-deps:
 	@bash scripts/install-deps.sh $(WIN_PACKAGES)
 
@@ -65,4 +76,4 @@ test-windows: windows
 	bash windows/tests/run.sh $(WIN_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR) $(REL_DIR) $(BENCH_DIR) $(WIN_DIR)
+	rm -rf $(BUILD_DIR) $(SAN_DIR) $(REL_DIR) $(BENCH_DIR) $(WIN_DIR) $(FUZZ_DIR)

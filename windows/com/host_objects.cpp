@@ -135,7 +135,7 @@ DispatchCaller::Member DispatchCaller::Find(const wchar_t* name) {
   return member;
 }
 
-VARIANT DispatchCaller::Call(const wchar_t* name, VARIANT* arguments, UINT count) {
+VARIANT DispatchCaller::Call(const wchar_t* name, VARIANT* arguments, UINT count, WORD flags) {
   if (!object_) RaiseObjectMissing(name);
   const Member member = Find(name);
   // Automation takes the arguments last first.
@@ -146,12 +146,11 @@ VARIANT DispatchCaller::Call(const wchar_t* name, VARIANT* arguments, UINT count
   EXCEPINFO exception{};
   HRESULT hr;
   if (member.extended) {
-    hr = object_ex_->InvokeEx(member.id, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.get(), &exception,
-                              nullptr);
+    hr = object_ex_->InvokeEx(member.id, LOCALE_USER_DEFAULT, flags, &parameters, result.get(), &exception, nullptr);
   } else {
     UINT argument_error = 0;
-    hr = object_->Invoke(member.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.get(),
-                         &exception, &argument_error);
+    hr = object_->Invoke(member.id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result.get(), &exception,
+                         &argument_error);
   }
   if (FAILED(hr)) RaiseDispatchFailure(hr, exception);
   return result.detach();

@@ -22,7 +22,7 @@ class DispatchCaller {
   explicit DispatchCaller(IDispatch* object) : object_(object) {}
   // Calls the named method with the arguments (in their order) and answers its result.
   // Raises HandledError when the object fails.
-  VARIANT Call(const wchar_t* name, VARIANT* arguments, UINT count);
+  VARIANT Call(const wchar_t* name, VARIANT* arguments, UINT count, WORD flags = DISPATCH_METHOD);
   IDispatch* object() const { return object_.get(); }
 
  private:

@@ -16,6 +16,9 @@
 #include "com/arrays.h"
 #include "com/com_support.h"
 #include "com/identifiers.h"
+#include "plexudo_h.h"
+
+#include <gtest/gtest.h>
 
 namespace plexudo::windows::test {
 
@@ -138,5 +141,37 @@ struct LateResult {
 };
 void CallByName(IDispatch* object, const wchar_t* name, std::vector<VARIANT*> arguments, LateResult& result,
                 WORD flags = DISPATCH_METHOD);
+
+// A host as the capture application is: Connection_Class made by its ProgID, with the test's own
+// COM log and settings objects.
+struct TestHost {
+  explicit TestHost(bool names_through_ex = false)
+      : log(new TestLog(names_through_ex)), settings(new TestSettings(names_through_ex)) {
+    connection = CreateByProgId<::IConnection>(L"Plexudo.Connection_Class");
+  }
+  ~TestHost() {
+    connection = ComPtr<::IConnection>();
+    log->Release();
+    settings->Release();
+  }
+  bool Initialise() {
+    IDispatch* settings_object = settings;
+    IDispatch* log_object = log;
+    VARIANT_BOOL result = 0;
+    EXPECT_EQ(S_OK, connection->IConnection_Initialise(&settings_object, &log_object, &result));
+    return result == VARIANT_TRUE;
+  }
+  bool Connect(const std::vector<Parameter>& parameters) {
+    SAFEARRAY* array = MakeParameterArray(parameters);
+    VARIANT_BOOL result = 1;
+    EXPECT_EQ(S_OK, connection->IConnection_Connect(&array, &result));
+    SafeArrayDestroy(array);
+    EXPECT_TRUE(result == VARIANT_TRUE || result == VARIANT_FALSE) << result;
+    return result == VARIANT_TRUE;
+  }
+  TestLog* log;
+  TestSettings* settings;
+  ComPtr<::IConnection> connection;
+};
 
 }  // namespace plexudo::windows::test

@@ -11,36 +11,6 @@ namespace {
 constexpr wchar_t kNotInstalled[] =
     L"Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC.";
 
-struct Host {
-  explicit Host(bool names_through_ex = false)
-      : log(new TestLog(names_through_ex)), settings(new TestSettings(names_through_ex)) {
-    connection = CreateByProgId<::IConnection>(L"Plexudo.Connection_Class");
-  }
-  ~Host() {
-    connection = ComPtr<::IConnection>();
-    log->Release();
-    settings->Release();
-  }
-  bool Initialise() {
-    IDispatch* settings_object = settings;
-    IDispatch* log_object = log;
-    VARIANT_BOOL result = 0;
-    EXPECT_EQ(S_OK, connection->IConnection_Initialise(&settings_object, &log_object, &result));
-    return result == VARIANT_TRUE;
-  }
-  bool Connect(const std::vector<Parameter>& parameters) {
-    SAFEARRAY* array = MakeParameterArray(parameters);
-    VARIANT_BOOL result = 1;
-    EXPECT_EQ(S_OK, connection->IConnection_Connect(&array, &result));
-    SafeArrayDestroy(array);
-    EXPECT_TRUE(result == VARIANT_TRUE || result == VARIANT_FALSE) << result;
-    return result == VARIANT_TRUE;
-  }
-  TestLog* log;
-  TestSettings* settings;
-  ComPtr<::IConnection> connection;
-};
-
 std::vector<std::wstring> Identifiers(SAFEARRAY* array) {
   std::vector<std::wstring> identifiers;
   for (const PluginParameter& parameter : ReadParameters(array)) identifiers.push_back(parameter.identifier);
@@ -59,7 +29,7 @@ std::vector<LogLine> NotInstalledLines() {
 }
 
 TEST(ComHost, AJobWithoutTheDmClientLogsTheReferenceLinesWithNonAsciiTextIntact) {
-  Host host;
+  TestHost host;
   ASSERT_TRUE(host.connection);
   host.settings->placeholders[L"<<S2>>"] = L"Jörg Ødegård 日本 𝄞";
   ASSERT_TRUE(host.Initialise());
@@ -145,7 +115,7 @@ TEST(ComHost, AJobWithoutTheDmClientLogsTheReferenceLinesWithNonAsciiTextIntact)
 }
 
 TEST(ComHost, HostObjectsThatNameTheirMembersOnlyThroughDispatchExAreCalled) {
-  Host host(/*names_through_ex=*/true);
+  TestHost host(/*names_through_ex=*/true);
   ASSERT_TRUE(host.Initialise());
   EXPECT_FALSE(host.Connect({{L"username", L"ALICE"}, {L"library", L"MAIN"}}));
   std::vector<LogLine> expected = {{L"Looking for system placeholders (e.g. <<S1>>) in text: ALICE", 16},
@@ -155,7 +125,7 @@ TEST(ComHost, HostObjectsThatNameTheirMembersOnlyThroughDispatchExAreCalled) {
 }
 
 TEST(ComHost, AnErrorTheHostsSettingsRaiseReachesThePlugInsTrapWithItsNumberAndText) {
-  Host host;
+  TestHost host;
   ASSERT_TRUE(host.Initialise());
   host.settings->RaiseOnNextCall(1004, L"Einstellung nicht lesbar: Ü");
   EXPECT_FALSE(host.Connect({{L"username", L"<<S2>>"}, {L"library", L"MAIN"}}));
@@ -167,7 +137,7 @@ TEST(ComHost, AnErrorTheHostsSettingsRaiseReachesThePlugInsTrapWithItsNumberAndT
 }
 
 TEST(ComHost, ALogThatRaisesNeverMakesACallFail) {
-  Host host;
+  TestHost host;
   ASSERT_TRUE(host.Initialise());
   host.log->RaiseOnNextCall(5, L"log full");
   EXPECT_FALSE(host.Connect({{L"username", L"ALICE"}, {L"library", L"MAIN"}}));

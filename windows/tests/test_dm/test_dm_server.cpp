@@ -1,0 +1,243 @@
+// TestDmServer.dll: a DM client for the tests only, registered in the test prefix under the class
+// identifiers of the four objects the plug-in creates. Its objects answer every member by name
+// from a table the test sets through the exports below (an answer, another object, or an error),
+// and record every call in a journal. A member without an answer returns Empty.
+#include "win32.h"
+#include <oaidl.h>
+#include <olectl.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dm/dm_names.h"
+
+namespace {
+
+struct Table {
+  std::vector<std::wstring> member_names;  // dispatch id i + 1
+  std::map<std::wstring, VARIANT> answers;
+  std::map<std::wstring, std::wstring> objects;  // member -> class name of the object it answers
+  std::map<std::wstring, std::pair<long, std::wstring>> errors;
+  std::vector<std::wstring> journal;
+};
+
+Table& table() {
+  static Table t;
+  return t;
+}
+
+std::atomic<long> living{0};
+HINSTANCE module = nullptr;
+
+std::wstring ArgumentText(const VARIANT& argument) {
+  VARIANT text;
+  VariantInit(&text);
+  const VARIANT* value = &argument;
+  if (V_VT(value) == (VT_VARIANT | VT_BYREF)) value = V_VARIANTREF(value);
+  if (V_VT(value) == VT_DISPATCH) return V_DISPATCH(value) ? L"<object>" : L"Nothing";
+  if (FAILED(VariantChangeType(&text, const_cast<VARIANT*>(value), 0, VT_BSTR))) return L"?";
+  std::wstring out(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
+  VariantClear(&text);
+  return out;
+}
+
+class ScriptedObject final : public IDispatch {
+ public:
+  explicit ScriptedObject(std::wstring class_name) : class_name_(std::move(class_name)) { ++living; }
+  ~ScriptedObject() { --living; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    auto& member_names = table().member_names;
+    for (UINT i = 0; i < count; ++i) {
+      size_t at = 0;
+      while (at < member_names.size() && member_names[at] != names[i]) ++at;
+      if (at == member_names.size()) member_names.emplace_back(names[i]);
+      ids[i] = static_cast<DISPID>(at + 1);
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT* result,
+                                   EXCEPINFO* exception, UINT*) override {
+    Table& t = table();
+    if (id < 1 || static_cast<size_t>(id) > t.member_names.size()) return DISP_E_MEMBERNOTFOUND;
+    const std::wstring member = class_name_ + L"." + t.member_names[static_cast<size_t>(id - 1)];
+    std::wstring call = member + L"(";
+    for (UINT i = parameters ? parameters->cArgs : 0; i > 0; --i) {
+      call += ArgumentText(parameters->rgvarg[i - 1]);
+      if (i > 1) call += L", ";
+    }
+    t.journal.push_back(call + L")");
+    if (auto error = t.errors.find(member); error != t.errors.end()) {
+      if (exception) {
+        *exception = EXCEPINFO{};
+        exception->scode = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, error->second.first);
+        exception->bstrDescription = SysAllocString(error->second.second.c_str());
+        exception->bstrSource = SysAllocString(L"TestDm");
+      }
+      return DISP_E_EXCEPTION;
+    }
+    if (!result) return S_OK;
+    VariantInit(result);
+    if (auto object = t.objects.find(member); object != t.objects.end()) {
+      V_VT(result) = VT_DISPATCH;
+      V_DISPATCH(result) = new ScriptedObject(object->second);
+    } else if (auto answer = t.answers.find(member); answer != t.answers.end()) {
+      VariantCopy(result, &answer->second);
+    }
+    return S_OK;
+  }
+
+ private:
+  std::wstring class_name_;
+  ULONG references_ = 1;
+};
+
+struct Published {
+  const GUID* clsid;
+  const wchar_t* class_name;
+};
+const Published kObjects[] = {{&plexudo::windows::dm_names::kApplication, L"Application"},
+                              {&plexudo::windows::dm_names::kSession, L"Session"},
+                              {&plexudo::windows::dm_names::kQuickRetrieve, L"QuickRetrieve"},
+                              {&plexudo::windows::dm_names::kSqlQuery, L"SqlQuery"}};
+
+class Factory final : public IClassFactory {
+ public:
+  explicit Factory(const wchar_t* class_name) : class_name_(class_name) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+      *out = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    table().journal.push_back(std::wstring(L"create ") + class_name_);
+    auto* object = new ScriptedObject(class_name_);
+    const HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  const wchar_t* class_name_;
+  ULONG references_ = 1;
+};
+
+std::wstring GuidText(const GUID& id) {
+  wchar_t text[64] = {};
+  StringFromGUID2(id, text, 64);
+  return text;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) module = instance;
+  return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  for (const Published& published : kObjects) {
+    if (!IsEqualCLSID(clsid, *published.clsid)) continue;
+    auto* factory = new Factory(published.class_name);
+    const HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+STDAPI DllCanUnloadNow() { return living == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(module, path, MAX_PATH);
+  for (const Published& published : kObjects) {
+    const std::wstring key = L"CLSID\\" + GuidText(*published.clsid) + L"\\InprocServer32";
+    HKEY handle = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr))
+      return SELFREG_E_CLASS;
+    RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+                   static_cast<DWORD>((wcslen(path) + 1) * sizeof(wchar_t)));
+    RegSetValueExW(handle, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Apartment"),
+                   sizeof(L"Apartment"));
+    RegCloseKey(handle);
+  }
+  return S_OK;
+}
+
+STDAPI DllUnregisterServer() {
+  for (const Published& published : kObjects)
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(*published.clsid)).c_str());
+  return S_OK;
+}
+
+extern "C" __declspec(dllexport) void TestDmReset() {
+  Table& t = table();
+  for (auto& [member, value] : t.answers) VariantClear(&value);
+  t.answers.clear();
+  t.objects.clear();
+  t.errors.clear();
+  t.journal.clear();
+}
+
+extern "C" __declspec(dllexport) void TestDmAnswerText(const wchar_t* member, const wchar_t* text) {
+  VARIANT& v = table().answers[member];
+  VariantClear(&v);
+  V_VT(&v) = VT_BSTR;
+  V_BSTR(&v) = SysAllocString(text);
+}
+
+extern "C" __declspec(dllexport) void TestDmAnswerLong(const wchar_t* member, long value) {
+  VARIANT& v = table().answers[member];
+  VariantClear(&v);
+  V_VT(&v) = VT_I4;
+  V_I4(&v) = value;
+}
+
+extern "C" __declspec(dllexport) void TestDmAnswerObject(const wchar_t* member, const wchar_t* class_name) {
+  table().objects[member] = class_name;
+}
+
+extern "C" __declspec(dllexport) void TestDmRaise(const wchar_t* member, long number, const wchar_t* description) {
+  table().errors[member] = {number, description};
+}
+
+extern "C" __declspec(dllexport) int TestDmJournalCount() { return static_cast<int>(table().journal.size()); }
+
+extern "C" __declspec(dllexport) const wchar_t* TestDmJournalEntry(int index) {
+  return table().journal.at(static_cast<size_t>(index)).c_str();
+}
