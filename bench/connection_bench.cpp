@@ -8,6 +8,7 @@
 
 #include "adapters/connection_class.h"
 #include "adapters/import_class.h"
+#include "adapters/output_class.h"
 #include "bench/bench_table.h"
 #include "dm/edocs_class.h"
 #include "foundation/handled_error.h"
@@ -29,6 +30,8 @@ const wchar_t kLibrary[] = L"LIB1";
 const wchar_t kUser[] = L"alice";
 const wchar_t kPassword[] = L"Alice-Pw-7391";
 constexpr int32_t kDocument = 4711;
+// The bed for filing: the standard profile form and a scanned page to file.
+constexpr size_t kFilingBed = static_cast<size_t>(-1);
 
 // The reference platform with a connected plug-in; one at a time, kept between benchmarks that
 // share it. The host's log is silent, so the plug-in's own costs are measured.
@@ -36,7 +39,10 @@ struct Bed {
   explicit Bed(size_t file_size) : file_size(file_size) {
     tb.store->AddLibrary(kLibrary);
     tb.store->AddUser(kUser, kPassword, kLibrary);
-    if (file_size) {
+    if (file_size == kFilingBed) {
+      tb.fixture().StandardProfileForm(kLibrary, L"DEF_PROF").Application(kLibrary, L"ACROBAT", L"pdf", L"DEF_PROF");
+      scan = tb.WriteFile("scans/scan.pdf", std::string(100'000, 's')).wstring();
+    } else if (file_size) {
       auto fixture = tb.fixture();
       fixture.StandardProfileForm(kLibrary, L"DEF_PROF").Application(kLibrary, L"ACROBAT", L"pdf", L"DEF_PROF");
       reference::DocumentSpec document;
@@ -67,6 +73,52 @@ struct Bed {
     if (!connection.IConnection_Connect(copy)) throw HandledError(1, L"the benchmark's connect failed");
     edocs = SharedEDocs;
     Reinstall();
+    if (file_size == kFilingBed) {
+      output = std::make_unique<Output_Class>();
+      output_parameters = output->IOutput_OutputParameters();
+      upload = connection.IConnection_UploadHandler();
+      upload->IUpload_GetBuiltinUploadFields(upload_fields);
+      for (UploadField& field : upload_fields)
+        if (field.name == L"DOCNAME") field.value = L"scan";
+      dm_application = tb.dm->CreateApplication();
+      dm_application->LogIn(kLibrary, kUser, kPassword);
+    }
+  }
+
+  // The output step files the scan; the operator accepts the DM's profile form as it comes.
+  void Output() {
+    tb.screen->ClearRecords();
+    tb.dm->journal().Clear();
+    tb.op->Expect(L"ProfileForm", {OperatorAction::Click(L"OK_Button")});
+    if (output->IOutput_OutputDocument(scan, output_parameters, L"") != 1)
+      throw HandledError(1, L"the benchmark's output failed");
+  }
+
+  // The upload step files the scan from the host's fields, without a form.
+  void Upload() {
+    tb.screen->ClearRecords();
+    tb.dm->journal().Clear();
+    std::vector<UploadField> fields = upload_fields;
+    std::vector<PluginParameter> parameters;
+    if (!upload->IUpload_UploadDocument(scan, L"scan.idx", fields, parameters, nullptr))
+      throw HandledError(1, L"the benchmark's upload failed");
+  }
+
+  // The same document filed by the DM client's own calls.
+  void FileThroughDm() {
+    tb.dm->journal().Clear();
+    auto library = dm_application->CurrentLibrary();
+    auto profile = library->NewProfileByApplicationId(0, L"ACROBAT");
+    profile->Columns()->ApplyFormDefaults();
+    profile->Columns()->ItemByName(L"DOCNAME")->SetValue(L"scan");
+    if (!profile->Save(0)) throw HandledError(1, L"the benchmark's save failed");
+    auto version = profile->CurrentVersion();
+    version->Lock(0);
+    std::filesystem::copy_file(std::filesystem::path(scan), std::filesystem::path(version->FilePath()),
+                               std::filesystem::copy_options::overwrite_existing);
+    version->NotifyUploadComplete({});
+    version->Unlock(0);
+    profile->ReleaseDocument();
   }
 
   // What other benchmarks replaced meanwhile.
@@ -102,6 +154,12 @@ struct Bed {
   std::vector<PluginParameter> parameters;
   std::shared_ptr<EDocs_Class> edocs;
   std::filesystem::path file, import_folder;
+  std::wstring scan;
+  std::unique_ptr<Output_Class> output;
+  std::vector<PluginParameter> output_parameters;
+  std::shared_ptr<IUpload> upload;
+  std::vector<UploadField> upload_fields;
+  std::shared_ptr<dm::Application> dm_application;
 };
 
 std::unique_ptr<Bed>& CurrentBed() {
@@ -153,14 +211,32 @@ void RegisterConnectionBenchmarks() {
     });
     Register(std::string("copy_file/") + size.name, [bytes] {
       Bed* bed = &BedFor(bytes);
+      // The old copy goes first, as the import's rename over its target drops the old file.
       return [bed] {
-        std::filesystem::copy_file(bed->file, bed->import_folder / "copy.pdf",
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(bed->import_folder / "copy.pdf");
+        std::filesystem::copy_file(bed->file, bed->import_folder / "copy.pdf");
       };
     });
     Rows().push_back({std::string("import, ") + size.name, std::string("import/") + size.name,
                       std::string("copy_file/") + size.name, ""});
   }
+
+  Register("output/IOutput_OutputDocument", [] {
+    Bed* bed = &BedFor(kFilingBed);
+    return [bed] { bed->Output(); };
+  });
+  Register("output/the DM client's calls", [] {
+    Bed* bed = &BedFor(kFilingBed);
+    return [bed] { bed->FileThroughDm(); };
+  });
+  Register("upload/IUpload_UploadDocument", [] {
+    Bed* bed = &BedFor(kFilingBed);
+    return [bed] { bed->Upload(); };
+  });
+  Rows().push_back({"output, a new document of 100 KB", "output/IOutput_OutputDocument", "output/the DM client's calls",
+                    ""});
+  Rows().push_back({"upload, a new document of 100 KB", "upload/IUpload_UploadDocument", "output/the DM client's calls",
+                    ""});
 
   MemoryRows().push_back({"heap growth over 10,000 reused connects", [] {
                             Bed& bed = BedFor(0);

@@ -21,8 +21,9 @@ fs::path NativePath(const std::wstring& path) { return fs::path(ToUtf8(path)); }
 // A name beside the target that no other copy uses: hidden, and marked as a partial copy.
 fs::path PartialCopyName(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
-  return target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter++));
+  // A string first: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string here.
+  return target.parent_path() / (std::string(".") + target.filename().string() + ".partial-" +
+                                 std::to_string(::getpid()) + "-" + std::to_string(counter++));
 }
 }  // namespace
 
