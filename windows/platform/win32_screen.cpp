@@ -14,6 +14,18 @@ namespace {
 constexpr wchar_t kFormClass[] = L"PlexudoForm";
 constexpr int kFirstControlId = 100;  // below it: IDOK and IDCANCEL, sent by the dialog keys
 
+// The module this code is in (Plexudo.dll, or a program that carries the screen itself): the form
+// window class belongs to it, so two copies of the screen in one process do not meet.
+HINSTANCE OwnModule() {
+  static HINSTANCE module = [] {
+    HMODULE found = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&OwnModule), &found);
+    return found;
+  }();
+  return module;
+}
+
 int TwipsToPixels(int twips, int dpi) { return MulDiv(twips, dpi, 1440); }
 
 struct Dpi {
@@ -80,12 +92,12 @@ void RegisterFormClass() {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof(window_class);
     window_class.lpfnWndProc = ShownForm::WindowProc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hInstance = OwnModule();
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = kFormClass;
     window_class.cbWndExtra = sizeof(void*);
-    return RegisterClassExW(&window_class) != 0;
+    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
   if (!registered) throw HandledError(error_number::kUnknown, L"The form window class cannot be registered");
 }
@@ -155,13 +167,13 @@ void ShownForm::Create(HWND owner) {
     y = area.top + (area.bottom - area.top - height) / 2;
   }
   window_ = CreateWindowExW(ex_style, kFormClass, form_.caption.c_str(), style, x, y, width, height, owner, nullptr,
-                            GetModuleHandleW(nullptr), this);
+                            OwnModule(), this);
   if (!window_)
     throw HandledError(error_number::kUnknown, L"The form " + form_.form_name() + L" cannot be shown (" +
                                                    std::to_wstring(GetLastError()) + L")");
   tool_tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+                               OwnModule(), nullptr);
   // Frames first, so the controls inside them are drawn above them.
   for (size_t i = 0; i < form_.controls().size(); ++i)
     if (form_.controls()[i].kind == ControlKind::Frame) CreateControl(i);
@@ -211,7 +223,7 @@ void ShownForm::CreateControl(size_t index) {
   HWND child = CreateWindowExW(ex_style, window_class, control.kind == ControlKind::TextBox ? L"" : control.text.c_str(),
                                style, rect.left, rect.top, rect.right - rect.left, height, window_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)),
-                               GetModuleHandleW(nullptr), nullptr);
+                               OwnModule(), nullptr);
   if (!child) return;
   if (HFONT font = FontFor(control.font)) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   if (control.kind == ControlKind::TextBox && control.password_char)

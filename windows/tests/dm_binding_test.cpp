@@ -4,6 +4,9 @@
 
 #include "com_client.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace plexudo::windows::test {
 namespace {
 
@@ -101,6 +104,36 @@ TEST(DmBinding, ARefusalAndAnErrorOfTheDmReachThePlugInAsOnTheReferencePlatform)
     for (const LogLine& line : Failed(failure)) expected.push_back(line);
     EXPECT_EQ(expected, host.log->lines);
   }
+}
+
+TEST(DmBinding, BlankCredentialsBringUpTheRealLoginDialogOfTheLibrary) {
+  TestDm dm;
+  TestHost host;
+  ASSERT_TRUE(host.Initialise());
+  // The operator, at the dialog's window: Login_Form's controls in the model's order.
+  std::thread operator_thread([] {
+    HWND form = nullptr;
+    for (int tries = 0; tries < 500 && !form; ++tries) {
+      form = FindWindowW(L"PlexudoForm", nullptr);
+      if (!form || !IsWindowVisible(form)) form = nullptr, Sleep(10);
+    }
+    if (!form) return;
+    SendMessageW(GetDlgItem(form, 101), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Jörg"));
+    SendMessageW(GetDlgItem(form, 103), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"geheim"));
+    HWND ok = GetDlgItem(form, 104);
+    PostMessageW(form, WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+  });
+  const bool connected = host.Connect({{L"library", L"MAIN"}});
+  operator_thread.join();
+  EXPECT_TRUE(connected);
+  const std::vector<LogLine>& lines = host.log->lines;
+  for (const LogLine& line : std::vector<LogLine>{{L"UserId and Password is blank. Showing Login form.", 8},
+                                                  {L"Login form returned UserId = Jörg", 8},
+                                                  {L"Attempting login to library = MAIN ,Userid = Jörg", 8},
+                                                  {L"Connected to library MAIN", 8}})
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), line)) << ToUtf8(line.text);
+  const std::vector<std::wstring> journal = dm.Journal();
+  EXPECT_NE(journal.end(), std::find(journal.begin(), journal.end(), L"Application.LogIn(MAIN, Jörg, geheim)"));
 }
 
 TEST(DmBinding, AnUnregisteredDmClientGives429) {
