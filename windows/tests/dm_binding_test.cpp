@@ -5,6 +5,7 @@
 #include "com_client.h"
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace plexudo::windows::test {
@@ -33,6 +34,7 @@ struct TestDm {
   void Raise(const wchar_t* member, long number, const wchar_t* description) const {
     Function<void (*)(const wchar_t*, long, const wchar_t*)>("TestDmRaise")(member, number, description);
   }
+  void Stop() const { Function<void (*)()>("TestDmStop")(); }
   std::vector<std::wstring> Journal() const {
     std::vector<std::wstring> entries;
     const int count = Function<int (*)()>("TestDmJournalCount")();
@@ -43,6 +45,9 @@ struct TestDm {
 };
 
 const std::vector<Parameter> kAlice = {{L"username", L"ALICE"}, {L"password", L"alice-secret"}, {L"library", L"MAIN"}};
+const std::vector<Parameter> kBob = {{L"username", L"BOB"}, {L"password", L"bob-secret"}, {L"library", L"SECOND"}};
+const std::wstring kTrapC = L"eDocs Session or Application error detected. Maybe DM client has shut down. Error: ";
+const std::wstring kStopped = L"[-2147023174] The RPC server is unavailable.";
 
 std::vector<LogLine> Opening() {
   return {{L"Looking for system placeholders (e.g. <<S1>>) in text: ALICE", 16},
@@ -104,6 +109,141 @@ TEST(DmBinding, ARefusalAndAnErrorOfTheDmReachThePlugInAsOnTheReferencePlatform)
     for (const LogLine& line : Failed(failure)) expected.push_back(line);
     EXPECT_EQ(expected, host.log->lines);
   }
+}
+
+// No log-in open yet: an error at any call of the log-in ends the connect at once.
+TEST(DmBinding, AnErrorAtEachCallOfTheLogInEndsAFirstConnect) {
+  struct Case {
+    const wchar_t* member;
+    long number;
+    const wchar_t* description;
+    long refusal;  // what ErrNumber answers when it does not raise
+    std::vector<std::wstring> journal;
+  };
+  const Case cases[] = {
+      {L"Application.ErrNumber", 1002, L"ErrNumber broke", 0,
+       {L"create Application", L"create Session", L"Application.LogIn(MAIN, ALICE, alice-secret)",
+        L"Application.ErrNumber()"}},
+      {L"Application.ErrDescription", 1003, L"ErrDescription broke", 1,
+       {L"create Application", L"create Session", L"Application.LogIn(MAIN, ALICE, alice-secret)",
+        L"Application.ErrNumber()", L"Application.ErrDescription()"}},
+      {L"Session.StartSession", 1004, L"StartSession broke", 0,
+       {L"create Application", L"create Session", L"Application.LogIn(MAIN, ALICE, alice-secret)",
+        L"Application.ErrNumber()", L"Session.StartSession()"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.member));
+    TestDm dm;
+    dm.AnswerLong(L"Application.ErrNumber", c.refusal);
+    dm.Raise(c.member, c.number, c.description);
+    TestHost host;
+    ASSERT_TRUE(host.Initialise());
+    EXPECT_FALSE(host.Connect(kAlice));
+    const std::wstring error = L"[" + std::to_wstring(c.number) + L"]" + c.description;
+    std::vector<LogLine> expected = Opening();
+    expected.push_back({L"EDocs_Class.Connect: " + error, 1});
+    for (const LogLine& line : Failed(L"Problem connecting to eDocs DM Library, Error: " + error))
+      expected.push_back(line);
+    EXPECT_EQ(expected, host.log->lines);
+    EXPECT_EQ(c.journal, dm.Journal());
+  }
+}
+
+// The lines a second connect of the same host writes before its log-in.
+std::vector<LogLine> SecondOpening() {
+  return {{L"Looking for system placeholders (e.g. <<S1>>) in text: BOB", 16},
+          {L"Initialising eDocs handler", 8},
+          {L"Attempting login to library = SECOND ,Userid = BOB", 8}};
+}
+
+// A log-in is open: a failing call is logged, the objects are checked, and the next step runs.
+TEST(DmBinding, AnErrorAtEachCallWithALogInOpenGoesOnWithTheNextStep) {
+  struct Case {
+    const wchar_t* member;
+    long number;
+    const wchar_t* description;
+    std::function<void(const TestDm&)> arrange;  // what the object's error state answers afterwards
+    bool connected;
+    std::vector<LogLine> tail;  // after the trap's two lines
+  };
+  const Case cases[] = {
+      {L"Application.LogIn", 1001, L"LogIn broke",
+       [](const TestDm& dm) {
+         dm.AnswerLong(L"Application.ErrNumber", 1001);
+         dm.AnswerText(L"Application.ErrDescription", L"LogIn broke");
+       },
+       false, {{L"LogIn broke", 4}, {L"Connect to eDocs library failed. Error = LogIn broke", 2},
+               {L"Connect to eDocs library failed. Error = LogIn broke", std::nullopt}}},
+      {L"Application.ErrNumber", 1002, L"ErrNumber broke",
+       [](const TestDm& dm) { dm.AnswerText(L"Application.ErrDescription", L"ErrNumber broke"); }, false,
+       {{L"ErrNumber broke", 4}, {L"Connect to eDocs library failed. Error = ErrNumber broke", 2},
+        {L"Connect to eDocs library failed. Error = ErrNumber broke", std::nullopt}}},
+      {L"Session.StartSession", 1004, L"StartSession broke", [](const TestDm&) {}, true,
+       {{L"Connected to library SECOND", 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.member));
+    TestDm dm;
+    TestHost host;
+    ASSERT_TRUE(host.Initialise());
+    ASSERT_TRUE(host.Connect(kAlice));
+    host.log->lines.clear();
+    dm.Reset();
+    c.arrange(dm);
+    dm.Raise(c.member, c.number, c.description);
+    EXPECT_EQ(c.connected, host.Connect(kBob));
+    std::vector<LogLine> expected = SecondOpening();
+    expected.push_back({L"EDocs_Class.Connect: " + kTrapC + L"[" + std::to_wstring(c.number) + L"] " + c.description, 1});
+    expected.push_back({L"Attempting to re-intialise Application and Session objects.", 8});
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(expected, host.log->lines);
+    // Both objects are there, so the recovery makes none.
+    for (const std::wstring& call : dm.Journal()) EXPECT_NE(0u, call.rfind(L"create ", 0)) << ToUtf8(call);
+  }
+}
+
+TEST(DmBinding, AClientThatStopsBetweenTwoConnectsFailsUntilDisconnectAndIsThenMadeAgain) {
+  TestDm dm;
+  TestHost host;
+  ASSERT_TRUE(host.Initialise());
+  ASSERT_TRUE(host.Connect(kAlice));
+  dm.Reset();
+  dm.Stop();
+
+  // The same log-in is reused without asking the DM.
+  EXPECT_TRUE(host.Connect(kAlice));
+  EXPECT_TRUE(dm.Journal().empty());
+  host.log->lines.clear();
+
+  // Another log-in: LogIn, ErrNumber and ErrDescription all fail on the stopped client.
+  EXPECT_FALSE(host.Connect(kBob));
+  const LogLine trapped{L"EDocs_Class.Connect: " + kTrapC + kStopped, 1};
+  const LogLine recovering{L"Attempting to re-intialise Application and Session objects.", 8};
+  std::vector<LogLine> expected = SecondOpening();
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {trapped, recovering});
+  expected.push_back({kTrapC + kStopped, 4});
+  for (const LogLine& line : Failed(kTrapC + kStopped)) expected.push_back(line);
+  EXPECT_EQ(expected, host.log->lines);
+  EXPECT_EQ((std::vector<std::wstring>{L"Application.LogIn(SECOND, BOB, bob-secret)", L"Application.ErrNumber()",
+                                       L"Application.ErrDescription()"}),
+            dm.Journal());
+  host.log->lines.clear();
+
+  // Not connected now, and the stale objects are still there: the next try ends at once.
+  EXPECT_FALSE(host.Connect(kBob));
+  ASSERT_FALSE(host.log->lines.empty());
+  EXPECT_EQ((LogLine{L"Connect to eDocs library failed. Error = Problem connecting to eDocs DM Library, Error: "
+                     L"[-2147023174]The RPC server is unavailable.",
+                     std::nullopt}),
+            host.log->lines.back());
+  dm.Reset();
+
+  // The disconnect drops the stale objects; the restarted client serves new ones.
+  EXPECT_EQ(S_OK, host.connection->IConnection_Disconnect(VARIANT_TRUE));
+  EXPECT_TRUE(host.Connect(kBob));
+  const std::vector<std::wstring> journal = dm.Journal();
+  EXPECT_EQ(1, std::count(journal.begin(), journal.end(), L"create Application"));
+  EXPECT_EQ(1, std::count(journal.begin(), journal.end(), L"create Session"));
 }
 
 TEST(DmBinding, BlankCredentialsBringUpTheRealLoginDialogOfTheLibrary) {

@@ -21,6 +21,7 @@ struct Table {
   std::map<std::wstring, std::wstring> objects;  // member -> class name of the object it answers
   std::map<std::wstring, std::pair<long, std::wstring>> errors;
   std::vector<std::wstring> journal;
+  long generation = 0;  // objects made before a stop belong to an older generation
 };
 
 Table& table() {
@@ -45,7 +46,10 @@ std::wstring ArgumentText(const VARIANT& argument) {
 
 class ScriptedObject final : public IDispatch {
  public:
-  explicit ScriptedObject(std::wstring class_name) : class_name_(std::move(class_name)) { ++living; }
+  explicit ScriptedObject(std::wstring class_name)
+      : class_name_(std::move(class_name)), generation_(table().generation) {
+    ++living;
+  }
   ~ScriptedObject() { --living; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -89,6 +93,8 @@ class ScriptedObject final : public IDispatch {
       if (i > 1) call += L", ";
     }
     t.journal.push_back(call + L")");
+    // A client that has stopped: its objects' proxies answer every call as a dead server does.
+    if (generation_ != t.generation) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
     if (auto error = t.errors.find(member); error != t.errors.end()) {
       if (exception) {
         *exception = EXCEPINFO{};
@@ -111,6 +117,7 @@ class ScriptedObject final : public IDispatch {
 
  private:
   std::wstring class_name_;
+  long generation_;
   ULONG references_ = 1;
 };
 
@@ -241,3 +248,6 @@ extern "C" __declspec(dllexport) int TestDmJournalCount() { return static_cast<i
 extern "C" __declspec(dllexport) const wchar_t* TestDmJournalEntry(int index) {
   return table().journal.at(static_cast<size_t>(index)).c_str();
 }
+
+// The client stops: every object made so far fails from now on; objects made later work.
+extern "C" __declspec(dllexport) void TestDmStop() { ++table().generation; }
