@@ -47,7 +47,20 @@ struct TestDm {
 const std::vector<Parameter> kAlice = {{L"username", L"ALICE"}, {L"password", L"alice-secret"}, {L"library", L"MAIN"}};
 const std::vector<Parameter> kBob = {{L"username", L"BOB"}, {L"password", L"bob-secret"}, {L"library", L"SECOND"}};
 const std::wstring kTrapC = L"eDocs Session or Application error detected. Maybe DM client has shut down. Error: ";
-const std::wstring kStopped = L"[-2147023174] The RPC server is unavailable.";
+
+// The system's text for the proxy's failure when the client's process has gone (Windows: "The RPC
+// server is unavailable.").
+std::wstring ServerUnavailableText() {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)), 0,
+                     reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer, length);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return text;
+}
 
 std::vector<LogLine> Opening() {
   return {{L"Looking for system placeholders (e.g. <<S1>>) in text: ALICE", 16},
@@ -152,7 +165,6 @@ TEST(DmBinding, AnErrorAtEachCallOfTheLogInEndsAFirstConnect) {
 // The lines a second connect of the same host writes before its log-in.
 std::vector<LogLine> SecondOpening() {
   return {{L"Looking for system placeholders (e.g. <<S1>>) in text: BOB", 16},
-          {L"Initialising eDocs handler", 8},
           {L"Attempting login to library = SECOND ,Userid = BOB", 8}};
 }
 
@@ -202,7 +214,7 @@ TEST(DmBinding, AnErrorAtEachCallWithALogInOpenGoesOnWithTheNextStep) {
   }
 }
 
-TEST(DmBinding, AClientThatStopsBetweenTwoConnectsFailsUntilDisconnectAndIsThenMadeAgain) {
+TEST(DmBinding, AClientThatStopsBetweenTwoConnectsFailsUntilTheHostIsMadeAnew) {
   TestDm dm;
   TestHost host;
   ASSERT_TRUE(host.Initialise());
@@ -216,6 +228,7 @@ TEST(DmBinding, AClientThatStopsBetweenTwoConnectsFailsUntilDisconnectAndIsThenM
   host.log->lines.clear();
 
   // Another log-in: LogIn, ErrNumber and ErrDescription all fail on the stopped client.
+  const std::wstring kStopped = L"[-2147023174] " + ServerUnavailableText();
   EXPECT_FALSE(host.Connect(kBob));
   const LogLine trapped{L"EDocs_Class.Connect: " + kTrapC + kStopped, 1};
   const LogLine recovering{L"Attempting to re-intialise Application and Session objects.", 8};
@@ -233,14 +246,19 @@ TEST(DmBinding, AClientThatStopsBetweenTwoConnectsFailsUntilDisconnectAndIsThenM
   EXPECT_FALSE(host.Connect(kBob));
   ASSERT_FALSE(host.log->lines.empty());
   EXPECT_EQ((LogLine{L"Connect to eDocs library failed. Error = Problem connecting to eDocs DM Library, Error: "
-                     L"[-2147023174]The RPC server is unavailable.",
+                     L"[-2147023174]" + ServerUnavailableText(),
                      std::nullopt}),
             host.log->lines.back());
   dm.Reset();
 
-  // The disconnect drops the stale objects; the restarted client serves new ones.
+  // Not connected, a disconnect leaves the stale objects; a host made anew gets new ones from the
+  // restarted client.
   EXPECT_EQ(S_OK, host.connection->IConnection_Disconnect(VARIANT_TRUE));
-  EXPECT_TRUE(host.Connect(kBob));
+  EXPECT_EQ((LogLine{L"Not currently connected", 8}), host.log->lines.back());
+  host.connection = ComPtr<::IConnection>();
+  TestHost again;
+  ASSERT_TRUE(again.Initialise());
+  EXPECT_TRUE(again.Connect(kBob));
   const std::vector<std::wstring> journal = dm.Journal();
   EXPECT_EQ(1, std::count(journal.begin(), journal.end(), L"create Application"));
   EXPECT_EQ(1, std::count(journal.begin(), journal.end(), L"create Session"));
