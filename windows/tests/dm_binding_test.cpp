@@ -35,6 +35,9 @@ struct TestDm {
     Function<void (*)(const wchar_t*, long, const wchar_t*)>("TestDmRaise")(member, number, description);
   }
   void Stop() const { Function<void (*)()>("TestDmStop")(); }
+  void AnswerObject(const wchar_t* member, const wchar_t* class_name) const {
+    Function<void (*)(const wchar_t*, const wchar_t*)>("TestDmAnswerObject")(member, class_name);
+  }
   std::vector<std::wstring> Journal() const {
     std::vector<std::wstring> entries;
     const int count = Function<int (*)()>("TestDmJournalCount")();
@@ -262,6 +265,111 @@ TEST(DmBinding, AClientThatStopsBetweenTwoConnectsFailsUntilTheHostIsMadeAnew) {
   const std::vector<std::wstring> journal = dm.Journal();
   EXPECT_EQ(1, std::count(journal.begin(), journal.end(), L"create Application"));
   EXPECT_EQ(1, std::count(journal.begin(), journal.end(), L"create Session"));
+}
+
+// The import path: Quick Retrieve, the version chooser, the fetch and the copy into the folder.
+TEST(DmBinding, AnImportFetchesTheChosenVersionAndCopiesItIntoTheImportFolder) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring dm_folder = std::wstring(temp) + L"plexudo-dm";
+  const std::wstring import_folder = std::wstring(temp) + L"plexudo-import";
+  CreateDirectoryW(dm_folder.c_str(), nullptr);
+  CreateDirectoryW(import_folder.c_str(), nullptr);
+  const std::wstring fetched = dm_folder + L"\\Contract 4711.pdf";
+  const std::wstring imported = import_folder + L"\\Contract 4711.pdf";
+  {
+    HANDLE file = CreateFileW(fetched.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, "pdf", 3, &written, nullptr);
+    CloseHandle(file);
+  }
+  struct Case {
+    const char* title;
+    std::function<void(const TestDm&)> arrange;
+    LONG result;
+    std::vector<LogLine> lines;  // after the import folder's line
+    std::vector<std::wstring> journal;
+  };
+  const std::vector<std::wstring> chosen = {L"create QuickRetrieve", L"QuickRetrieve.Show(" , L"QuickRetrieve.Selection()",
+                                            L"Selection.Count()", L"QuickRetrieve.Selection()", L"Selection.Item(1)",
+                                            L"Profile.ChooseVersion("};
+  const auto scripted = [fetched](bool version) {
+    return [fetched, version](const TestDm& dm) {
+      dm.AnswerLong(L"QuickRetrieve.Show", 1);
+      dm.AnswerObject(L"QuickRetrieve.Selection", L"Selection");
+      dm.AnswerLong(L"Selection.Count", 1);
+      dm.AnswerObject(L"Selection.Item", L"Profile");
+      if (version) dm.AnswerObject(L"Profile.ChooseVersion", L"Version");
+      dm.AnswerText(L"Version.FilePath", fetched.c_str());
+      dm.AnswerText(L"Profile.DocumentName", L"Contract 4711");
+      dm.AnswerLong(L"Profile.DocumentNumber", 4711);
+    };
+  };
+  const Case cases[] = {
+      {"the operator cancels Quick Retrieve", [](const TestDm& dm) { dm.AnswerLong(L"QuickRetrieve.Show", 0); }, 0,
+       {{L"Intialising Quick Retrieve form", 8},
+        {L"Displaying Quick Retrieve form", 8},
+        {L"Quick retrieve form cancelled", 8}},
+       {L"create QuickRetrieve", L"QuickRetrieve.Show("}},
+      {"the operator cancels the version chooser", scripted(false), 0,
+       {{L"Intialising Quick Retrieve form", 8},
+        {L"Displaying Quick Retrieve form", 8},
+        {L"Selecting document profile", 8},
+        {L"Attempting to get document version.", 8},
+        {L"User cancelled version form", 8}},
+       chosen},
+      {"a version is chosen", scripted(true), 1,
+       {{L"Intialising Quick Retrieve form", 8},
+        {L"Displaying Quick Retrieve form", 8},
+        {L"Selecting document profile", 8},
+        {L"Attempting to get document version.", 8},
+        {L"Attempting to download file from eDocs", 8},
+        {L"Download completed", 16},
+        {L"eDocs DM file imported to " + import_folder, 8},
+        {L"Returned document path = " + imported, 8}},
+       chosen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    DeleteFileW(imported.c_str());
+    TestDm dm;
+    TestHost host;
+    ASSERT_TRUE(host.Initialise());
+    ASSERT_TRUE(host.Connect(kAlice));
+    ComPtr<::IImport> import;
+    ASSERT_EQ(S_OK, host.connection->get_IConnection_ImportHandler(import.put()));
+    host.log->lines.clear();
+    dm.Reset();
+    c.arrange(dm);
+    SAFEARRAY* parameters = MakeParameterArray({});
+    BSTR returned = SysAllocString(L"");
+    LONG result = -2;
+    BSTR folder = SysAllocString(import_folder.c_str());
+    EXPECT_EQ(S_OK, import->IImport_ImportDocument(folder, &parameters, &returned, &result));
+    SysFreeString(folder);
+    EXPECT_EQ(c.result, result);
+    EXPECT_EQ(c.result == 1 ? imported : L"", std::wstring(returned, SysStringLen(returned)));
+    SysFreeString(returned);
+    SafeArrayDestroy(parameters);
+    std::vector<LogLine> expected = {{L"Import folder path = " + import_folder, 8}};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(expected, host.log->lines);
+    const std::vector<std::wstring> journal = dm.Journal();
+    ASSERT_GE(journal.size(), c.journal.size());
+    for (size_t i = 0; i < c.journal.size(); ++i)
+      EXPECT_EQ(0u, journal[i].rfind(c.journal[i], 0)) << ToUtf8(journal[i]);
+    EXPECT_EQ(c.result == 1, GetFileAttributesW(imported.c_str()) != INVALID_FILE_ATTRIBUTES);
+    if (c.result == 1) {
+      EXPECT_NE(journal.end(), std::find_if(journal.begin(), journal.end(), [](const std::wstring& call) {
+                  return call.rfind(L"Version.FetchFile(", 0) == 0;
+                }));
+    }
+  }
+  DeleteFileW(imported.c_str());
+  DeleteFileW(fetched.c_str());
+  RemoveDirectoryW(import_folder.c_str());
+  RemoveDirectoryW(dm_folder.c_str());
 }
 
 TEST(DmBinding, BlankCredentialsBringUpTheRealLoginDialogOfTheLibrary) {
