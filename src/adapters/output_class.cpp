@@ -18,12 +18,6 @@ constexpr wchar_t kSource[] = L"Output_Class";
 constexpr int16_t kTrue = -1;
 constexpr int16_t kFalse = 0;
 
-const PluginParameter& RecordAt(const std::vector<PluginParameter>& parameters, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= parameters.size())
-    throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
-  return parameters[static_cast<size_t>(index)];
-}
-
 bool IsOneOf(const std::wstring& text, std::initializer_list<const wchar_t*> candidates) {
   for (const wchar_t* candidate : candidates)
     if (text == candidate) return true;
@@ -71,8 +65,7 @@ constexpr ParameterRow kOutputParameters[] = {
 
 Output_Class::Output_Class() {
   YesNoChoices = SplitText(L"Yes;No", L";");
-  const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
-  if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
+  const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
   for (const ParameterRow& row : kOutputParameters) {
     AppendParameterRow(*helper, OutputParameterList, row, YesNoChoices);
   }
@@ -100,7 +93,7 @@ int32_t Output_Class::IOutput_EditCustomParameter(const std::wstring& parameter_
     std::wstring profile_form;
     const int32_t count = helper->ParameterCount(output_parameters);
     for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& record = RecordAt(output_parameters, i);
+      const PluginParameter& record = ElementAt(output_parameters, i);
       if (record.identifier == L"profile_form") {
         profile_form = record.value;
         break;
@@ -151,7 +144,7 @@ int32_t Output_Class::IOutput_OutputDocument(const std::wstring& document_path,
     const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
     const int32_t count = helper->ParameterCount(output_parameters);
     for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& record = RecordAt(output_parameters, i);
+      const PluginParameter& record = ElementAt(output_parameters, i);
       const std::wstring& id = record.identifier;
       if (id == L"app_id") {
         app_id = record.value;

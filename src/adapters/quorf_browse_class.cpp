@@ -38,20 +38,12 @@ constexpr QuorfParameterRow kQuorfParameters[] = {
      Choices::None},
 };
 
-// A record the host's count says is there.
-const PluginParameter& Record(const std::vector<PluginParameter>& parameters, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= parameters.size())
-    throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
-  return parameters[static_cast<size_t>(index)];
-}
-
 }  // namespace
 
 QuorfBrowse_Class::QuorfBrowse_Class() {
   browse_modes_ = SplitText(L"Column Values;Folders;Trustees", L";");
   yes_no_choices_ = SplitText(L"Yes;No", L";");
-  const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
-  if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
+  const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
   const std::vector<std::wstring> no_choices;
   for (const QuorfParameterRow& row : kQuorfParameters) {
     const std::vector<std::wstring>& choices = row.choices == Choices::BrowseModes ? browse_modes_
@@ -94,7 +86,7 @@ int32_t QuorfBrowse_Class::IQuorf_BrowseField(std::vector<PluginParameter>& quor
     std::wstring column_name;
     const int32_t count = helper->ParameterCount(quorf_parameters);
     for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& parameter = Record(quorf_parameters, i);
+      const PluginParameter& parameter = ElementAt(quorf_parameters, i);
       if (parameter.identifier == L"browse_mode") {
         mode = parameter.value;
       } else if (parameter.identifier == L"display_documents") {
@@ -135,7 +127,7 @@ int32_t QuorfBrowse_Class::IQuorf_EditCustomParameter(const std::wstring& parame
     std::wstring form_name;
     const int32_t count = helper->ParameterCount(quorf_parameters);
     for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& parameter = Record(quorf_parameters, i);
+      const PluginParameter& parameter = ElementAt(quorf_parameters, i);
       if (parameter.identifier == L"profile_form_name") {
         form_name = parameter.value;
         break;

@@ -16,19 +16,6 @@ constexpr size_t kStringTypeIndex = 0;
 constexpr size_t kDateTypeIndex = 3;
 constexpr size_t kIntegerTypeIndex = 5;
 
-// An element the host's count says is there.
-template <typename T>
-const T& Record(const std::vector<T>& array, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= array.size())
-    throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
-  return array[static_cast<size_t>(index)];
-}
-template <typename T>
-T Element(const std::vector<T>& array, size_t index) {
-  if (index >= array.size()) throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
-  return array[index];
-}
-
 // The trustees and column value look-ups need the form.
 int32_t RefuseWithoutProfileForm(const std::wstring& field_name) {
   LogText(L"PROFILE_FORM is required to display lookup for " + field_name);
@@ -60,8 +47,7 @@ constexpr BuiltinField kBuiltinFields[] = {
 Upload_Class::Upload_Class() {
   upload_field_types_ = SplitText(L"String;Boolean;Currency;Date;Decimal;Integer;Text", L";");
   const std::vector<std::wstring> string_type{upload_field_types_.at(0)};
-  const std::shared_ptr<ParameterHelper> helper = SharedParameterHelper;
-  if (!helper) RaiseObjectMissing(L"SharedParameterHelper");
+  const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
   for (const BuiltinField& field : kBuiltinFields) {
     const UploadField record =
         helper->MakeUploadField(field.name, field.default_value, field.first_switch, string_type, string_type.front(),
@@ -114,7 +100,7 @@ int32_t Upload_Class::IUpload_GetCustomUploadFields(std::vector<UploadField>& up
     std::wstring application_id;
     const int32_t count = helper->UploadFieldCount(upload_fields);
     for (int32_t i = 0; i < count; ++i) {
-      const UploadField& field = Record(upload_fields, i);
+      const UploadField& field = ElementAt(upload_fields, i);
       if (field.name == L"PROFILE_FORM") profile_form = field.value;
       if (field.name == L"APP_ID") application_id = field.value;
     }
@@ -128,7 +114,7 @@ int32_t Upload_Class::IUpload_GetCustomUploadFields(std::vector<UploadField>& up
 
     // 4. One field per column, typed by the column, its last flag set for a column that may be written.
     for (size_t i = 0; i < names.size(); ++i) {
-      const Field_Types_Enum type = Element(types, i);
+      const Field_Types_Enum type = ElementAt(types, i);
       const std::wstring& type_name = upload_field_types_.at(type == DateType      ? kDateTypeIndex
                                                              : type == IntegerType ? kIntegerTypeIndex
                                                                                    : kStringTypeIndex);
@@ -137,7 +123,7 @@ int32_t Upload_Class::IUpload_GetCustomUploadFields(std::vector<UploadField>& up
       helper->AppendUploadField(custom_fields, record);
       if (custom_fields.empty()) RaiseObjectMissing(L"appended custom field");
       custom_fields.back().next_to_last_flag = kTrue16;
-      custom_fields.back().last_flag = Element(read_only, i) ? kFalse16 : kTrue16;
+      custom_fields.back().last_flag = ElementAt(read_only, i) ? kFalse16 : kTrue16;
     }
 
     // 5.
@@ -163,7 +149,7 @@ int32_t Upload_Class::IUpload_BrowseStaticFieldValue(const std::wstring& field_n
     std::wstring profile_form;
     const int32_t count = helper->UploadFieldCount(upload_fields);
     for (int32_t i = 0; i < count; ++i) {
-      const UploadField& field = Record(upload_fields, i);
+      const UploadField& field = ElementAt(upload_fields, i);
       if (field.name == L"PROFILE_FORM") {
         profile_form = field.value;
         break;
@@ -206,7 +192,7 @@ bool Upload_Class::IUpload_UploadDocument(const std::wstring& document_path, con
     std::vector<std::wstring> udf_names, udf_values, udf_types;
     const int32_t count = helper->UploadFieldCount(upload_fields);
     for (int32_t i = 0; i < count; ++i) {
-      const UploadField& field = Record(upload_fields, i);
+      const UploadField& field = ElementAt(upload_fields, i);
       const std::wstring& name = field.name;
       if (name == L"AUTHOR_ID") {
         author_id = field.value;

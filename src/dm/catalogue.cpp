@@ -26,7 +26,7 @@ constexpr wchar_t kRecordInFileStatement[] =
 
 // A collection count as the size of an array of that many entries.
 size_t ArraySize(int32_t count) {
-  if (count < 0) throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
+  if (count < 0) RaiseSubscriptOutOfRange();
   return static_cast<size_t>(count);
 }
 

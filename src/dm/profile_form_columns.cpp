@@ -78,7 +78,7 @@ bool EDocs_Class::GetProfileFormColumns(const std::wstring& profile_form, const 
     LogMessage(L"Getting list of Profile specific columns", level::kProgress);
 
     // 8. A form without columns answers four empty arrays.
-    if (count < 0) throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
+    if (count < 0) RaiseSubscriptOutOfRange();
     const size_t size = static_cast<size_t>(count);
     column_name.assign(size, std::wstring());
     column_type.assign(size, StringType);

@@ -27,11 +27,6 @@ struct TrusteeEntry {
   int32_t rights = 0;
 };
 
-const std::wstring& Element(const std::vector<std::wstring>& array, size_t index) {
-  if (index >= array.size()) throw HandledError(error_number::kSubscriptOutOfRange, L"Subscript out of range");
-  return array[index];
-}
-
 bool IsAsciiDigits(const std::wstring& text) {
   if (text.empty()) return false;
   for (wchar_t c : text)
@@ -277,9 +272,9 @@ bool EDocs_Class::UploadDocument(EDocs_Build_Enum edocs_build, const std::wstrin
                  level::kProgress);
       for (size_t i = 0; i < udf_names.size(); ++i) {
         const std::wstring& udf_name = udf_names[i];
-        std::wstring value = Element(udf_values, i);
+        std::wstring value = ElementAt(udf_values, i);
         if (IsBlankOfSpaces(value)) continue;
-        const std::wstring type = ToUpperText(Element(udf_types, i));
+        const std::wstring type = ToUpperText(ElementAt(udf_types, i));
         if (type == L"BOOLEAN") {
           value = ConvertBooleanValue(value);
         } else if (type == L"DATE") {

@@ -99,7 +99,7 @@ std::shared_ptr<T> Require(std::shared_ptr<T> object, const wchar_t* what) {
 // Get-or-raise for an array element: the element at index, or 9 "Subscript out of range" for an
 // index before the first or past the last element.
 template <typename Array>
-auto& ElementAt(Array& array, int64_t index) {
+decltype(auto) ElementAt(Array& array, int64_t index) {
   if (index < 0 || static_cast<uint64_t>(index) >= array.size()) RaiseSubscriptOutOfRange();
   return array[static_cast<size_t>(index)];
 }
