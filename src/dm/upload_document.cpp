@@ -111,9 +111,6 @@ std::wstring ConvertBooleanValue(const std::wstring& value) {
   return dm::Variant(text).AsBool() ? L"1" : L"0";
 }
 
-// Blank means only spaces here: a tab is a character of the value like any other.
-bool IsBlankOfSpaces(const std::wstring& text) { return text.find_first_not_of(L' ') == std::wstring::npos; }
-
 // The file's name without its final "." and extension.
 std::wstring DerivedDocumentName(FileSystem& file_system, const std::wstring& document_path) {
   std::wstring name = file_system.GetFileName(document_path);
@@ -239,7 +236,7 @@ bool EDocs_Class::UploadDocument(EDocs_Build_Enum edocs_build, const std::wstrin
     LogMessage(L"Setting profile form system and user defined attributes", level::kProgress);
 
     // 8.
-    const std::wstring name = IsBlankOfSpaces(docname) ? DerivedDocumentName(*file_system, document_path) : docname;
+    const std::wstring name = TrimText(docname).empty() ? DerivedDocumentName(*file_system, document_path) : docname;
     LogMessage(L"Setting DOCNAME = " + name, level::kProgress);
     set_column(L"DOCNAME", name);
 
@@ -273,7 +270,7 @@ bool EDocs_Class::UploadDocument(EDocs_Build_Enum edocs_build, const std::wstrin
       for (size_t i = 0; i < udf_names.size(); ++i) {
         const std::wstring& udf_name = udf_names[i];
         std::wstring value = ElementAt(udf_values, i);
-        if (IsBlankOfSpaces(value)) continue;
+        if (TrimText(value).empty()) continue;
         const std::wstring type = ToUpperText(ElementAt(udf_types, i));
         if (type == L"BOOLEAN") {
           value = ConvertBooleanValue(value);
