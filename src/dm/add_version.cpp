@@ -83,12 +83,14 @@ bool EDocs_Class::AddVersion(EDocs_Build_Enum edocs_build, const std::wstring& d
     // 10.
     profile->ReleaseDocument();
 
-    // 11 and 12. A failure that was noted decides, whatever current version the DM reports.
+    // 11 and 12. The DM is asked for the current version as always, but a failure that was
+    // noted decides, whatever version it reports: an existing document always has one.
+    const bool has_current_version = profile->CurrentVersion() != nullptr;
     if (failure) {
       LogText(*failure);
       return false;
     }
-    if (profile->CurrentVersion()) {
+    if (has_current_version) {
       profiled_record_id = ToLowerText(TrimText(std::to_wstring(profile->DocumentNumber())));
       LogMessage(L"(Document Number = " + profiled_record_id + L")", level::kProgress);
       return true;
