@@ -1,26 +1,10 @@
 #pragma once
-// The host's parameter helper on Windows: it makes and appends the host's records, which the type
-// library describes and the shell converts to and from SAFEARRAYs at every call.
-#include "host/host_contract.h"
+// The host's parameter helper on Windows: the shared record maker. The records are described by
+// the type library, and the shell converts them to and from SAFEARRAYs at every call.
+#include "host/record_parameter_helper.h"
 
 namespace plexudo::windows {
 
-class RecordHelper final : public ParameterHelper {
- public:
-  PluginParameter MakeParameter(const std::wstring& identifier, const std::wstring& display_name, int32_t kind,
-                                const std::wstring& default_value, const std::wstring& description,
-                                bool flag) override;
-  PluginParameter MakeListParameter(const std::wstring& identifier, const std::wstring& display_name, int32_t kind,
-                                    const std::wstring& default_value, const std::wstring& description,
-                                    const std::vector<std::wstring>& choices, bool flag) override;
-  void AppendParameter(std::vector<PluginParameter>& parameters, const PluginParameter& record) override;
-  int32_t ParameterCount(const std::vector<PluginParameter>& parameters) override;
-  UploadField MakeUploadField(const std::wstring& name, const std::wstring& value, bool first_switch,
-                              const std::vector<std::wstring>& type_list, const std::wstring& type_name,
-                              bool second_switch, bool third_switch, int32_t number_1, int32_t number_2,
-                              bool fourth_switch) override;
-  void AppendUploadField(std::vector<UploadField>& fields, const UploadField& record) override;
-  int32_t UploadFieldCount(const std::vector<UploadField>& fields) override;
-};
+class RecordHelper final : public RecordParameterHelper {};
 
 }  // namespace plexudo::windows
