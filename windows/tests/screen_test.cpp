@@ -2,62 +2,19 @@
 // from another thread as a person would drive it, and laid out as the model's twips say.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
 #include "com_client.h"
+#include <commctrl.h>
+
+#include "dialogs/choose_from_list_form.h"
 #include "dialogs/login_form.h"
-#include "foundation/handled_error.h"
-#include "platform/win32_screen.h"
+#include "dialogs/select_location_form.h"
+#include "form_window.h"
 
 namespace plexudo::windows::test {
 namespace {
-
-constexpr int kFirstControlId = 100;
-
-HWND WaitForForm() {
-  for (int tries = 0; tries < 500; ++tries) {
-    if (HWND form = FindWindowW(L"PlexudoForm", nullptr); form && IsWindowVisible(form)) return form;
-    Sleep(10);
-  }
-  return nullptr;
-}
-
-HWND ControlWindow(HWND form, const FormModel& model, const std::wstring& name) {
-  for (size_t i = 0; i < model.controls().size(); ++i)
-    if (model.controls()[i].name == name) return GetDlgItem(form, kFirstControlId + static_cast<int>(i));
-  return nullptr;
-}
-
-// Shows the form on this thread while `drive` acts on its window from another.
-void ShowDriven(FormModel& form, const std::function<void(HWND)>& drive) {
-  Win32Screen screen;
-  std::thread driver([&] {
-    HWND window = WaitForForm();
-    if (window) drive(window);
-    // Whatever the driver did, the form ends.
-    for (int tries = 0; tries < 100 && IsWindow(window) && IsWindowVisible(window); ++tries) Sleep(10);
-    if (IsWindow(window) && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
-  });
-  try {
-    screen.ShowModal(form);
-  } catch (const HandledError& error) {
-    ADD_FAILURE() << "ShowModal raised " << error.number() << " " << error.what();
-  } catch (...) {
-    ADD_FAILURE() << "ShowModal raised";
-  }
-  driver.join();
-}
-
-void SetText(HWND control, const wchar_t* text) {
-  SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-}
-
-void PressKey(HWND control, WPARAM key) {
-  PostMessageW(control, WM_KEYDOWN, key, 0);
-  PostMessageW(control, WM_KEYUP, key, 0xC0000000);
-}
 
 TEST(Win32Screen, TheLoginFormAnswersTheOperatorsWindowEvents) {
   struct Case {
@@ -145,6 +102,122 @@ TEST(Win32Screen, TheLoginFormIsLaidOutAsTheModelSaysWithinOnePixel) {
     EXPECT_STREQ(L"&Password:", text);
     PostMessageW(window, WM_CLOSE, 0, 0);
   });
+}
+
+
+// A control's place on the form in pixels at 96 DPI (15 twips a pixel), through its containers.
+RECT ModelRect(const FormModel& form, const Control& control) {
+  int left = control.left, top = control.top;
+  for (std::wstring holder = control.container; !holder.empty(); holder = form.control(holder).container) {
+    left += form.control(holder).left;
+    top += form.control(holder).top;
+  }
+  return RECT{left / 15, top / 15, (left + control.width) / 15, (top + control.height) / 15};
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+TEST(Win32Screen, TheLocationAndListDialogsAreLaidOutAsTheirModelsSayWithinOnePixel) {
+  struct Case {
+    const char* title;
+    std::function<std::unique_ptr<FormModel>()> make;
+  };
+  const Case cases[] = {
+      {"SelectLocation_Form", [] { return std::make_unique<SelectLocation_Form>(); }},
+      {"ChooseFromList_Form",
+       [] {
+         auto form = std::make_unique<ChooseFromList_Form>();
+         form->caption = L"Choose Profile Form Column";
+         for (const wchar_t* entry : {L"AUTHOR_ID", L"DOCNAME"}) form->AddItem(entry);
+         return form;
+       }},
+  };
+  HDC screen = GetDC(nullptr);
+  ASSERT_EQ(96, GetDeviceCaps(screen, LOGPIXELSX));
+  ASSERT_EQ(96, GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::unique_ptr<FormModel> form = c.make();
+    ShowDriven(*form, [&](HWND window) {
+      RECT client{};
+      GetClientRect(window, &client);
+      EXPECT_NEAR(form->width / 15, client.right, 1);
+      EXPECT_NEAR(form->height / 15, client.bottom, 1);
+      EXPECT_EQ(form->caption, TextOf(window));
+
+      const LONG style = GetWindowLongW(window, GWL_STYLE);
+      const LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
+      EXPECT_EQ(form->min_button, (style & WS_MINIMIZEBOX) != 0);
+      EXPECT_EQ(form->max_button, (style & WS_MAXIMIZEBOX) != 0);
+      EXPECT_TRUE(style & WS_SYSMENU);  // the close box
+      EXPECT_FALSE(style & WS_THICKFRAME);  // both fixed: no sizing border
+      EXPECT_TRUE(style & WS_BORDER);
+      EXPECT_EQ(form->border == BorderStyle::FixedDialog, (ex_style & WS_EX_DLGMODALFRAME) != 0);
+      EXPECT_EQ(form->show_in_taskbar, (ex_style & WS_EX_APPWINDOW) != 0);
+
+      const std::vector<std::pair<HWND, std::wstring>> tips = ToolTips(window);
+      size_t tipped = 0;
+      for (const Control& control : form->controls()) {
+        SCOPED_TRACE(ToUtf8(control.name));
+        HWND child = ControlWindow(window, *form, control.name);
+        ASSERT_TRUE(child);
+        const RECT rect = RectInForm(window, child);
+        const RECT model = ModelRect(*form, control);
+        EXPECT_NEAR(model.left, rect.left, 1);
+        EXPECT_NEAR(model.top, rect.top, 1);
+        EXPECT_NEAR(model.right - model.left, rect.right - rect.left, 1);
+        // A drop-down list's window is its closed field; the list opens in a window of its own.
+        EXPECT_NEAR(model.bottom - model.top, rect.bottom - rect.top, 1);
+        if (control.kind == ControlKind::ComboBox) {
+          COMBOBOXINFO info{};
+          info.cbSize = sizeof(info);
+          ASSERT_TRUE(GetComboBoxInfo(child, &info));
+          EXPECT_NE(child, info.hwndList);
+          EXPECT_EQ((CBS_DROPDOWNLIST | (control.sorted ? CBS_SORT : 0)),
+                    GetWindowLongW(child, GWL_STYLE) & (CBS_DROPDOWNLIST | CBS_SORT));
+        }
+        if (!control.container.empty()) {
+          EXPECT_TRUE(Contains(RectInForm(window, ControlWindow(window, *form, control.container)), rect));
+        }
+        if (control.kind == ControlKind::Label || control.kind == ControlKind::Button ||
+            control.kind == ControlKind::Frame) {
+          EXPECT_EQ(control.text, TextOf(child));
+        }
+        EXPECT_EQ(control.visible, IsWindowVisible(child) != 0);
+        EXPECT_EQ(control.enabled, IsWindowEnabled(child) != 0);
+        if (control.kind == ControlKind::Label) {
+          EXPECT_EQ(control.right_aligned ? SS_RIGHT : SS_LEFT, GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK);
+        }
+        if (control.kind == ControlKind::Button) {
+          EXPECT_EQ(control.name == form->default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON,
+                    GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK);
+        }
+
+        if (!control.font.name.empty()) {
+          LOGFONTW font{};
+          ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof(font), &font));
+          EXPECT_EQ(control.font.name, font.lfFaceName);
+          EXPECT_EQ(-static_cast<LONG>(control.font.size * 96 / 72 + 0.5), font.lfHeight);
+          EXPECT_EQ(control.font.bold, font.lfWeight >= FW_BOLD);
+        }
+
+        int found = 0;
+        for (const auto& [tool, text] : tips) {
+          if (tool != child) continue;
+          ++found;
+          EXPECT_EQ(control.tool_tip, text);
+        }
+        EXPECT_EQ(control.tool_tip.empty() ? 0 : 1, found);
+        if (!control.tool_tip.empty()) ++tipped;
+      }
+      EXPECT_EQ(tipped, tips.size());
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct Table {
   std::vector<std::wstring> member_names;  // dispatch id i + 1
   std::map<std::wstring, VARIANT> answers;
   std::map<std::wstring, std::wstring> objects;  // member -> class name of the object it answers
+  std::map<std::wstring, std::wstring> call_objects;  // a call as journalled -> class name; before objects
   std::map<std::wstring, std::pair<long, std::wstring>> errors;
   std::vector<std::wstring> journal;
   long generation = 0;  // objects made before a stop belong to an older generation
@@ -92,7 +93,8 @@ class ScriptedObject final : public IDispatch {
       call += ArgumentText(parameters->rgvarg[i - 1]);
       if (i > 1) call += L", ";
     }
-    t.journal.push_back(call + L")");
+    call += L")";
+    t.journal.push_back(call);
     // A client that has stopped: its objects' proxies answer every call as a dead server does.
     if (generation_ != t.generation) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
     if (auto error = t.errors.find(member); error != t.errors.end()) {
@@ -106,7 +108,10 @@ class ScriptedObject final : public IDispatch {
     }
     if (!result) return S_OK;
     VariantInit(result);
-    if (auto object = t.objects.find(member); object != t.objects.end()) {
+    if (auto object = t.call_objects.find(call); object != t.call_objects.end()) {
+      V_VT(result) = VT_DISPATCH;
+      V_DISPATCH(result) = new ScriptedObject(object->second);
+    } else if (auto object = t.objects.find(member); object != t.objects.end()) {
       V_VT(result) = VT_DISPATCH;
       V_DISPATCH(result) = new ScriptedObject(object->second);
     } else if (auto answer = t.answers.find(member); answer != t.answers.end()) {
@@ -217,6 +222,7 @@ extern "C" __declspec(dllexport) void TestDmReset() {
   for (auto& [member, value] : t.answers) VariantClear(&value);
   t.answers.clear();
   t.objects.clear();
+  t.call_objects.clear();
   t.errors.clear();
   t.journal.clear();
 }
@@ -237,6 +243,12 @@ extern "C" __declspec(dllexport) void TestDmAnswerLong(const wchar_t* member, lo
 
 extern "C" __declspec(dllexport) void TestDmAnswerObject(const wchar_t* member, const wchar_t* class_name) {
   table().objects[member] = class_name;
+}
+
+// One call, with these arguments (as the journal writes them: "Libraries.Item(2)"), answers an
+// object of its own, so the items of a collection can differ.
+extern "C" __declspec(dllexport) void TestDmAnswerObjectForCall(const wchar_t* call, const wchar_t* class_name) {
+  table().call_objects[call] = class_name;
 }
 
 extern "C" __declspec(dllexport) void TestDmRaise(const wchar_t* member, long number, const wchar_t* description) {
