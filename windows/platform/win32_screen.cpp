@@ -73,6 +73,8 @@ class ShownForm {
   void OnCommand(int id, int code, HWND from);
   // What the operator typed into the text boxes, into the model, before any other event.
   void ReadTextBoxes();
+  // The model's focus set to the control whose window has the keyboard focus.
+  void FollowFocus();
   Control* ControlOf(int id, size_t* index = nullptr);
 
   FormModel& form_;
@@ -229,11 +231,14 @@ void ShownForm::CreateControl(size_t index) {
   if (control.kind == ControlKind::TextBox && control.password_char)
     SendMessageW(child, EM_SETPASSWORDCHAR, control.password_char, 0);
   if (control.kind == ControlKind::ListBox || control.kind == ControlKind::ComboBox) {
-    // Each entry carries its index in the model, so a sorted list still answers the model's index.
-    const UINT add = control.kind == ControlKind::ListBox ? LB_ADDSTRING : CB_ADDSTRING;
+    // Inserted at the end, not added: the model keeps a sorted list's entries in order itself, and
+    // the window's own sort collates some names differently (digits, "_", "-"), so the entry the
+    // model selects first would not be shown first. Each entry carries its index in the model.
+    const UINT insert = control.kind == ControlKind::ListBox ? LB_INSERTSTRING : CB_INSERTSTRING;
     const UINT set_data = control.kind == ControlKind::ListBox ? LB_SETITEMDATA : CB_SETITEMDATA;
     for (size_t e = 0; e < control.entries.size(); ++e) {
-      const LRESULT at = SendMessageW(child, add, 0, reinterpret_cast<LPARAM>(control.entries[e].c_str()));
+      const LRESULT at = SendMessageW(child, insert, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(control.entries[e].c_str()));
       if (at >= 0) SendMessageW(child, set_data, static_cast<WPARAM>(at), static_cast<LPARAM>(e));
     }
   }
@@ -300,10 +305,18 @@ void ShownForm::ReadTextBoxes() {
   }
 }
 
+void ShownForm::FollowFocus() {
+  const HWND focused = GetFocus();
+  for (const ChildWindow& child : children_)
+    if (child.window == focused) form_.focus = form_.controls()[child.index].name;
+}
+
 void ShownForm::OnCommand(int id, int code, HWND from) {
   if (updating_) return;
   if (code != EN_CHANGE) ReadTextBoxes();
   if (id == IDOK && !from) {
+    // Enter acts on the control that really has the focus: a button takes it without notifying.
+    FollowFocus();
     form_.PressEnter();
   } else if (id == IDCANCEL && !from) {
     form_.PressEscape();
@@ -344,14 +357,21 @@ LRESULT CALLBACK ShownForm::WindowProc(HWND window, UINT message, WPARAM wparam,
   }
   auto* shown = reinterpret_cast<ShownForm*>(GetWindowLongPtrW(window, 0));
   if (!shown) return DefWindowProcW(window, message, wparam, lparam);
+  // An event sent rather than posted (a click another program sends) is handled inside
+  // GetMessage, which does not return for it: the modal loop is woken to see the show has ended.
+  const auto wake_if_ended = [&] {
+    if (!shown->form_.visible()) PostMessageW(window, WM_NULL, 0, 0);
+  };
   try {
     switch (message) {
       case WM_COMMAND:
         shown->OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+        wake_if_ended();
         return 0;
       case WM_CLOSE:
         shown->ReadTextBoxes();
         shown->form_.CloseBox();
+        wake_if_ended();
         return 0;
       case WM_DESTROY:
         SetWindowLongPtrW(window, 0, 0);

@@ -90,6 +90,14 @@ void PressKey(HWND control, WPARAM key) {
   PostMessageW(control, WM_KEYUP, key, 0xC0000000);
 }
 
+void ClickEntry(HWND list, int position) {
+  RECT item{};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(&item));
+  const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(list, WM_LBUTTONUP, 0, at);
+}
+
 std::wstring TextOf(HWND window) {
   wchar_t text[256] = {};
   GetWindowTextW(window, text, 256);
@@ -144,6 +152,19 @@ std::vector<std::pair<HWND, std::wstring>> ToolTips(HWND form) {
     tools.emplace_back(window, asked);
   }
   return tools;
+}
+
+bool ShowsTheArrow() {
+  CURSORINFO cursor{};
+  cursor.cbSize = sizeof(cursor);
+  return GetCursorInfo(&cursor) && cursor.hCursor == LoadCursorW(nullptr, IDC_ARROW);
+}
+
+HWND GetFocusedWindow(HWND form) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
 }
 
 RECT RectInForm(HWND form, HWND control) {

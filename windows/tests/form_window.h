@@ -31,6 +31,8 @@ void SetText(HWND control, const wchar_t* text);
 void Click(HWND form, HWND button);
 void Select(HWND form, HWND list, int position);
 void PressKey(HWND control, WPARAM key);
+// A click of the mouse on a list box's entry, posted as the mouse does.
+void ClickEntry(HWND list, int position);
 
 // What the windows show.
 std::wstring TextOf(HWND window);
@@ -38,6 +40,10 @@ std::vector<std::wstring> ListEntries(HWND list);  // in the order shown
 int ListSelection(HWND list);
 // Each tool's window and text on the tool-tip window the screen made for the form.
 std::vector<std::pair<HWND, std::wstring>> ToolTips(HWND form);
+// Whether the screen's mouse pointer is the normal arrow (not the hourglass).
+bool ShowsTheArrow();
+// The window that has the keyboard focus on the form's thread.
+HWND GetFocusedWindow(HWND form);
 // Window rectangle in the form's client coordinates.
 RECT RectInForm(HWND form, HWND control);
 
