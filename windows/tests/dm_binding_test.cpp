@@ -485,6 +485,86 @@ TEST(DmBinding, AFailureAtEachStepOfAnImportEndsItWithTheReferencePlatformsLines
   }
 }
 
+// The texts of the controls of the first form that comes up; then the operator clicks the button
+// captioned cancel_caption.
+std::vector<std::wstring> ReadTheFormAndCancel(const wchar_t* cancel_caption) {
+  HWND form = nullptr;
+  for (int tries = 0; tries < 500 && !form; ++tries) {
+    form = FindWindowW(L"PlexudoForm", nullptr);
+    if (!form || !IsWindowVisible(form)) form = nullptr, Sleep(10);
+  }
+  struct Seen {
+    std::vector<std::wstring> texts;
+    HWND cancel = nullptr;
+    const wchar_t* cancel_caption;
+  } seen{{}, nullptr, cancel_caption};
+  if (!form) return {};
+  EnumChildWindows(
+      form,
+      [](HWND child, LPARAM context) -> BOOL {
+        auto& seen = *reinterpret_cast<Seen*>(context);
+        wchar_t text[256] = {};
+        GetWindowTextW(child, text, 256);
+        seen.texts.emplace_back(text);
+        if (seen.texts.back() == seen.cancel_caption) seen.cancel = child;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  if (seen.cancel)
+    PostMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(seen.cancel), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(seen.cancel));
+  return seen.texts;
+}
+
+// What an import fetched is what the output step offers as location; a later failed import leaves it.
+TEST(DmBinding, AFailedImportLeavesTheDocumentTheOutputStepOffers) {
+  const ImportFiles files;
+  TestDm dm;
+  TestHost host;
+  ASSERT_TRUE(host.Initialise());
+  ASSERT_TRUE(host.Connect(kAlice));
+  dm.Reset();
+  PicksTheDocument(files.fetched)(dm);
+  std::wstring returned;
+  ASSERT_EQ(1, ImportInto(host, files.import_folder, returned));
+
+  // Another document, whose copy fails after its path was decided.
+  dm.Reset();
+  PicksTheDocument(files.fetched)(dm);
+  dm.AnswerText(L"Profile.DocumentName", L"Other document");
+  dm.AnswerLong(L"Profile.DocumentNumber", 99);
+  ASSERT_EQ(-1, ImportInto(host, files.missing_folder, returned));
+  EXPECT_EQ(files.missing_folder + L"\\Contract 4711.pdf", returned);
+
+  dm.Reset();
+  host.log->lines.clear();
+  ComPtr<::IOutput> output;
+  ASSERT_EQ(S_OK, host.connection->get_IConnection_OutputHandler(output.put()));
+  SAFEARRAY* parameters = MakeParameterArray({{L"prompt_for_location", L"Yes"}});
+  BSTR document = SysAllocString(files.imported.c_str());
+  BSTR previous = SysAllocString(L"");
+  LONG result = -2;
+  std::vector<std::wstring> texts;
+  std::thread operator_thread([&texts] { texts = ReadTheFormAndCancel(L"&Cancel"); });
+  EXPECT_EQ(S_OK, output->IOutput_OutputDocument(document, &parameters, previous, &result));
+  operator_thread.join();
+  SysFreeString(previous);
+  SysFreeString(document);
+  SafeArrayDestroy(parameters);
+  EXPECT_EQ(0, result);
+  const std::vector<LogLine>& lines = host.log->lines;
+  for (const LogLine& line : std::vector<LogLine>{
+           {L"Setting location to last imported document Id", 8},
+           {L"Select location form was closed. Exiting IOutput_OutputDocument code", 8}})
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), line)) << ToUtf8(line.text);
+  // The location's name and number boxes show the document of the good import.
+  const auto shown = [&texts](const wchar_t* text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  for (const wchar_t* text : {L"Contract 4711", L"4711"}) EXPECT_TRUE(shown(text)) << ToUtf8(text);
+  for (const wchar_t* text : {L"Other document", L"99"}) EXPECT_FALSE(shown(text)) << ToUtf8(text);
+}
+
 TEST(DmBinding, BlankCredentialsBringUpTheRealLoginDialogOfTheLibrary) {
   TestDm dm;
   TestHost host;
