@@ -1,7 +1,8 @@
 // TestDmServer.dll: a DM client for the tests only, registered in the test prefix under the class
 // identifiers of the four objects the plug-in creates. Its objects answer every member by name
 // from a table the test sets through the exports below (an answer, another object, or an error),
-// and record every call in a journal. A member without an answer returns Empty.
+// and record every call in a journal. A member without an answer returns Empty. An error raised
+// on "create <class>" makes the class factory refuse to make that object.
 #include "win32.h"
 #include <oaidl.h>
 #include <olectl.h>
@@ -155,7 +156,13 @@ class Factory final : public IClassFactory {
   }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (outer) return CLASS_E_NOAGGREGATION;
-    table().journal.push_back(std::wstring(L"create ") + class_name_);
+    const std::wstring call = std::wstring(L"create ") + class_name_;
+    table().journal.push_back(call);
+    // A creation the test makes fail ("create QuickRetrieve" raised): the factory refuses.
+    if (auto error = table().errors.find(call); error != table().errors.end()) {
+      *out = nullptr;
+      return MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, error->second.first);
+    }
     auto* object = new ScriptedObject(class_name_);
     const HRESULT hr = object->QueryInterface(iid, out);
     object->Release();
