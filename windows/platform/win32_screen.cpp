@@ -50,6 +50,7 @@ class ShownForm {
   ShownForm& operator=(const ShownForm&) = delete;
   ~ShownForm() {
     if (window_) DestroyWindow(window_);
+    if (hidden_owner_) DestroyWindow(hidden_owner_);
     for (HFONT font : fonts_) DeleteObject(font);
   }
 
@@ -80,6 +81,8 @@ class ShownForm {
   FormModel& form_;
   Dpi dpi_;
   HWND window_ = nullptr;
+  HWND owner_ = nullptr;         // the host's window, disabled while the form is up
+  HWND hidden_owner_ = nullptr;  // owns a form kept out of the task bar when the host has no window
   HWND tool_tips_ = nullptr;
   std::vector<ChildWindow> children_;
   std::vector<HFONT> fonts_;
@@ -168,7 +171,12 @@ void ShownForm::Create(HWND owner) {
     x = area.left + (area.right - area.left - width) / 2;
     y = area.top + (area.bottom - area.top - height) / 2;
   }
-  window_ = CreateWindowExW(ex_style, kFormClass, form_.caption.c_str(), style, x, y, width, height, owner, nullptr,
+  // The task bar shows every unowned window: a form kept out of it gets a hidden owner of its own.
+  owner_ = owner;
+  if (!owner && !form_.show_in_taskbar)
+    hidden_owner_ = CreateWindowExW(0, WC_STATICW, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, OwnModule(), nullptr);
+  window_ = CreateWindowExW(ex_style, kFormClass, form_.caption.c_str(), style, x, y, width, height,
+                            owner ? owner : hidden_owner_, nullptr,
                             OwnModule(), this);
   if (!window_)
     throw HandledError(error_number::kUnknown, L"The form " + form_.form_name() + L" cannot be shown (" +
@@ -387,7 +395,7 @@ LRESULT CALLBACK ShownForm::WindowProc(HWND window, UINT message, WPARAM wparam,
 }
 
 void ShownForm::RunModal() {
-  HWND owner = GetWindow(window_, GW_OWNER);
+  HWND owner = owner_;
   const bool owner_was_enabled = owner && IsWindowEnabled(owner);
   if (owner_was_enabled) EnableWindow(owner, FALSE);
   ShowWindow(window_, SW_SHOW);

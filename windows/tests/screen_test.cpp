@@ -79,6 +79,9 @@ TEST(Win32Screen, TheLoginFormIsLaidOutAsTheModelSaysWithinOnePixel) {
     EXPECT_FALSE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_FALSE(style & WS_THICKFRAME);
+    // Kept out of the task bar, though no host window owns it here.
+    const LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
+    EXPECT_FALSE((ex_style & WS_EX_APPWINDOW) || (!GetWindow(window, GW_OWNER) && !(ex_style & WS_EX_TOOLWINDOW)));
     for (const Control& control : form.controls()) {
       SCOPED_TRACE(ToUtf8(control.name));
       HWND child = ControlWindow(window, form, control.name);
@@ -157,7 +160,10 @@ TEST(Win32Screen, TheLocationAndListDialogsAreLaidOutAsTheirModelsSayWithinOnePi
       EXPECT_FALSE(style & WS_THICKFRAME);  // both fixed: no sizing border
       EXPECT_TRUE(style & WS_BORDER);
       EXPECT_EQ(form->border == BorderStyle::FixedDialog, (ex_style & WS_EX_DLGMODALFRAME) != 0);
-      EXPECT_EQ(form->show_in_taskbar, (ex_style & WS_EX_APPWINDOW) != 0);
+      // The task bar shows a window that asks for it, and any unowned one that is not a tool window.
+      const bool on_taskbar = (ex_style & WS_EX_APPWINDOW) ||
+                              (!GetWindow(window, GW_OWNER) && !(ex_style & WS_EX_TOOLWINDOW));
+      EXPECT_EQ(form->show_in_taskbar, on_taskbar);
 
       const std::vector<std::pair<HWND, std::wstring>> tips = ToolTips(window);
       size_t tipped = 0;
