@@ -51,6 +51,10 @@ struct ScriptedDm {
     Function<void (*)(const wchar_t*, long, const wchar_t*)>("TestDmRaise")(member.c_str(), number,
                                                                           description.c_str());
   }
+  // Whether the plug-in showed this pointer (IDC_WAIT, IDC_ARROW) at the last call of `member`.
+  bool PointerAt(const wchar_t* member, const wchar_t* pointer) const {
+    return Function<HCURSOR (*)(const wchar_t*)>("TestDmCursorAt")(member) == LoadCursorW(nullptr, pointer);
+  }
 
   // A collection `name` (answered by `owner_member`) whose items are objects named name + index.
   void Collection(const std::wstring& owner_member, const std::wstring& name, size_t count) const {
@@ -241,6 +245,14 @@ TEST(Dialogs, TheSelectLocationDialogAnswersTheOperatorAndHandsBackTheChoice) {
     EXPECT_EQ(c.out, (LocationArguments{Text(name), Text(id), Text(library), Text(form_name)}));
     for (BSTR text : {name, id, library, form_name}) SysFreeString(text);
     EXPECT_EQ(c.browsed, session.Logged({L"Loading eDocs Quick Retrieve form.", 8}));
+    // Busy from the start while the libraries are read; the catalogue read and the library list's
+    // fill each set the arrow back on their way out, so the profile forms are read under the arrow.
+    // Busy again while Quick Retrieve is up.
+    EXPECT_TRUE(dm.PointerAt(L"Library.Count", IDC_WAIT));
+    EXPECT_TRUE(dm.PointerAt(L"Form.Count", IDC_ARROW));
+    if (c.browsed) {
+      EXPECT_TRUE(dm.PointerAt(L"QuickRetrieve.Show", IDC_WAIT));
+    }
   }
 }
 
@@ -360,6 +372,7 @@ TEST(Dialogs, TheListChooserHandsBackTheChosenEntryOfTheProfileFormOrColumnLooku
         });
     EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.text, Text(text));
+    EXPECT_TRUE(dm.PointerAt(c.lookup == Lookup::ProfileForms ? L"Form.Count" : L"Column.Count", IDC_WAIT));
     SysFreeString(text);
   }
 }

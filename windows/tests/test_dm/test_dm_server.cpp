@@ -23,6 +23,7 @@ struct Table {
   std::map<std::wstring, std::wstring> call_objects;  // a call as journalled -> class name; before objects
   std::map<std::wstring, std::pair<long, std::wstring>> errors;
   std::vector<std::wstring> journal;
+  std::map<std::wstring, HCURSOR> cursors;  // member -> the mouse pointer at its last call
   long generation = 0;  // objects made before a stop belong to an older generation
 };
 
@@ -96,6 +97,7 @@ class ScriptedObject final : public IDispatch {
     }
     call += L")";
     t.journal.push_back(call);
+    t.cursors[member] = GetCursor();
     // A client that has stopped: its objects' proxies answer every call as a dead server does.
     if (generation_ != t.generation) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
     if (auto error = t.errors.find(member); error != t.errors.end()) {
@@ -232,6 +234,7 @@ extern "C" __declspec(dllexport) void TestDmReset() {
   t.call_objects.clear();
   t.errors.clear();
   t.journal.clear();
+  t.cursors.clear();
 }
 
 extern "C" __declspec(dllexport) void TestDmAnswerText(const wchar_t* member, const wchar_t* text) {
@@ -260,6 +263,13 @@ extern "C" __declspec(dllexport) void TestDmAnswerObjectForCall(const wchar_t* c
 
 extern "C" __declspec(dllexport) void TestDmRaise(const wchar_t* member, long number, const wchar_t* description) {
   table().errors[member] = {number, description};
+}
+
+// The mouse pointer the caller showed at the last call of `member` ("Libraries.Count"); null when
+// it was not called.
+extern "C" __declspec(dllexport) HCURSOR TestDmCursorAt(const wchar_t* member) {
+  const auto at = table().cursors.find(member);
+  return at == table().cursors.end() ? nullptr : at->second;
 }
 
 extern "C" __declspec(dllexport) int TestDmJournalCount() { return static_cast<int>(table().journal.size()); }
