@@ -13,6 +13,7 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"PlexudoForm";
 constexpr int kFirstControlId = 100;  // below it: IDOK and IDCANCEL, sent by the dialog keys
+constexpr UINT kWakeMessage = WM_APP + 1;  // wakes the modal loop; never reaches the host's loop
 
 // The module this code is in (Plexudo.dll, or a program that carries the screen itself): the form
 // window class belongs to it, so two copies of the screen in one process do not meet.
@@ -368,7 +369,7 @@ LRESULT CALLBACK ShownForm::WindowProc(HWND window, UINT message, WPARAM wparam,
   // An event sent rather than posted (a click another program sends) is handled inside
   // GetMessage, which does not return for it: the modal loop is woken to see the show has ended.
   const auto wake_if_ended = [&] {
-    if (!shown->form_.visible()) PostMessageW(window, WM_NULL, 0, 0);
+    if (!shown->form_.visible()) PostMessageW(window, kWakeMessage, 0, 0);
   };
   try {
     switch (message) {
@@ -415,6 +416,9 @@ void ShownForm::RunModal() {
     if (IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
+  }
+  MSG wake;
+  while (window_ && PeekMessageW(&wake, window_, kWakeMessage, kWakeMessage, PM_REMOVE)) {
   }
   if (owner_was_enabled) EnableWindow(owner, TRUE);
   if (window_) ShowWindow(window_, SW_HIDE);
