@@ -13,81 +13,35 @@
 #include "dialogs/choose_from_list_form.h"
 #include "dialogs/select_location_form.h"
 #include "form_window.h"
+#include "test_dm/test_dm.h"
 
 namespace plexudo::windows::test {
 namespace {
 
-// TestDmServer.dll beside Plexudo.dll, registered while a test needs it.
-struct ScriptedDm {
-  ScriptedDm()
-      : library(LoadLibraryW((PlexudoPath().substr(0, PlexudoPath().size() - 11) + L"TestDmServer.dll").c_str())) {
-    if (library) Function<DllFunction>("DllRegisterServer")();
-    Reset();
+// The libraries, and the forms of the current library (each with its form type code).
+void Catalogue(const TestDm& dm, const std::vector<std::wstring>& libraries,
+               const std::vector<std::pair<std::wstring, long>>& forms) {
+  dm.AnswerCollection(L"Application.Libraries", L"Library", libraries.size());
+  for (size_t i = 0; i < libraries.size(); ++i)
+    dm.AnswerText(L"Library" + std::to_wstring(i + 1) + L".Name", libraries[i]);
+  dm.AnswerObject(L"Application.CurrentLibrary", L"Current");
+  dm.AnswerText(L"Current.Name", L"MAIN");
+  dm.AnswerCollection(L"Current.Forms", L"Form", forms.size());
+  for (size_t i = 0; i < forms.size(); ++i) {
+    dm.AnswerText(L"Form" + std::to_wstring(i + 1) + L".Name", forms[i].first);
+    dm.AnswerLong(L"Form" + std::to_wstring(i + 1) + L".FormType", forms[i].second);
   }
-  ~ScriptedDm() {
-    Reset();
-    if (library) Function<DllFunction>("DllUnregisterServer")();
-  }
-  ScriptedDm(const ScriptedDm&) = delete;
-  ScriptedDm& operator=(const ScriptedDm&) = delete;
-  template <typename F>
-  F Function(const char* name) const {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  }
-  void Reset() const { Function<void (*)()>("TestDmReset")(); }
-  void Text(const std::wstring& member, const std::wstring& text) const {
-    Function<void (*)(const wchar_t*, const wchar_t*)>("TestDmAnswerText")(member.c_str(), text.c_str());
-  }
-  void Long(const std::wstring& member, long value) const {
-    Function<void (*)(const wchar_t*, long)>("TestDmAnswerLong")(member.c_str(), value);
-  }
-  void Object(const std::wstring& member, const std::wstring& class_name) const {
-    Function<void (*)(const wchar_t*, const wchar_t*)>("TestDmAnswerObject")(member.c_str(), class_name.c_str());
-  }
-  void ObjectForCall(const std::wstring& call, const std::wstring& class_name) const {
-    Function<void (*)(const wchar_t*, const wchar_t*)>("TestDmAnswerObjectForCall")(call.c_str(), class_name.c_str());
-  }
-  void Raise(const std::wstring& member, long number, const std::wstring& description) const {
-    Function<void (*)(const wchar_t*, long, const wchar_t*)>("TestDmRaise")(member.c_str(), number,
-                                                                          description.c_str());
-  }
-  // Whether the plug-in showed this pointer (IDC_WAIT, IDC_ARROW) at the last call of `member`.
-  bool PointerAt(const wchar_t* member, const wchar_t* pointer) const {
-    return Function<HCURSOR (*)(const wchar_t*)>("TestDmCursorAt")(member) == LoadCursorW(nullptr, pointer);
-  }
+}
 
-  // A collection `name` (answered by `owner_member`) whose items are objects named name + index.
-  void Collection(const std::wstring& owner_member, const std::wstring& name, size_t count) const {
-    Object(owner_member, name);
-    Long(name + L".Count", static_cast<long>(count));
-    for (size_t i = 1; i <= count; ++i)
-      ObjectForCall(name + L".Item(" + std::to_wstring(i) + L")", name + std::to_wstring(i));
-  }
-  // The libraries, and the forms of the current library (each with its form type code).
-  void Catalogue(const std::vector<std::wstring>& libraries,
-                 const std::vector<std::pair<std::wstring, long>>& forms) const {
-    Collection(L"Application.Libraries", L"Library", libraries.size());
-    for (size_t i = 0; i < libraries.size(); ++i) Text(L"Library" + std::to_wstring(i + 1) + L".Name", libraries[i]);
-    Object(L"Application.CurrentLibrary", L"Current");
-    Text(L"Current.Name", L"MAIN");
-    Collection(L"Current.Forms", L"Form", forms.size());
-    for (size_t i = 0; i < forms.size(); ++i) {
-      Text(L"Form" + std::to_wstring(i + 1) + L".Name", forms[i].first);
-      Long(L"Form" + std::to_wstring(i + 1) + L".FormType", forms[i].second);
-    }
-  }
-  // The operator picks this folder in Quick Retrieve.
-  void FolderPicked(const std::wstring& name, long number) const {
-    Long(L"QuickRetrieve.Show", 1);
-    Object(L"QuickRetrieve.Selection", L"Selection");
-    Long(L"Selection.Count", 1);
-    Object(L"Selection.Item", L"Folder");
-    Text(L"Folder.DocumentName", name);
-    Long(L"Folder.DocumentNumber", number);
-  }
-
-  HMODULE library;
-};
+// The operator picks this folder in Quick Retrieve.
+void FolderPicked(const TestDm& dm, const std::wstring& name, long number) {
+  dm.AnswerLong(L"QuickRetrieve.Show", 1);
+  dm.AnswerObject(L"QuickRetrieve.Selection", L"Selection");
+  dm.AnswerLong(L"Selection.Count", 1);
+  dm.AnswerObject(L"Selection.Item", L"Folder");
+  dm.AnswerText(L"Folder.DocumentName", name);
+  dm.AnswerLong(L"Folder.DocumentNumber", number);
+}
 
 std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
@@ -140,7 +94,7 @@ TEST(Dialogs, TheSelectLocationDialogAnswersTheOperatorAndHandsBackTheChoice) {
   struct Case {
     const char* title;
     LocationArguments in;
-    std::function<void(const ScriptedDm&)> arrange;
+    std::function<void(const TestDm&)> arrange;
     std::function<void(HWND)> act;
     int16_t result;
     LocationArguments out;
@@ -158,7 +112,7 @@ TEST(Dialogs, TheSelectLocationDialogAnswersTheOperatorAndHandsBackTheChoice) {
        1, {L"Invoices 2025", L"1001", L"MAIN", L"DEF_PROF"}},
       {"no location: OK stays open until one is picked through ...",
        {L"", L"", L"Main", L"letter_prof"},
-       [](const ScriptedDm& dm) { dm.FolderPicked(L"Invoices 2026", 4242); },
+       [](const TestDm& dm) { FolderPicked(dm, L"Invoices 2026", 4242); },
        [&](HWND form) {
          Click(form, window_of(form, L"OK_Button"));
          EXPECT_TRUE(IsWindowVisible(form));
@@ -170,7 +124,7 @@ TEST(Dialogs, TheSelectLocationDialogAnswersTheOperatorAndHandsBackTheChoice) {
        },
        1, {L"Invoices 2026", L"4242", L"archive", L"CONTRACT_PROF"}, true},
       {"Quick Retrieve cancelled keeps the location, then Cancel", handed,
-       [](const ScriptedDm& dm) { dm.Long(L"QuickRetrieve.Show", 0); },
+       [](const TestDm& dm) { dm.AnswerLong(L"QuickRetrieve.Show", 0); },
        [&](HWND form) {
          Click(form, window_of(form, L"Location_Button"));
          EXPECT_EQ(L"Invoices 2025", TextOf(window_of(form, L"Location_Textbox")));
@@ -194,7 +148,7 @@ TEST(Dialogs, TheSelectLocationDialogAnswersTheOperatorAndHandsBackTheChoice) {
        handed},
       {"the close box", handed, nullptr, [](HWND form) { PostMessageW(form, WM_CLOSE, 0, 0); }, 0, handed},
       {"no libraries: OK only stays open, the close box ends it", handed,
-       [](const ScriptedDm& dm) { dm.Long(L"Library.Count", 0); },
+       [](const TestDm& dm) { dm.AnswerLong(L"Library.Count", 0); },
        [&](HWND form) {
          EXPECT_TRUE(ListEntries(window_of(form, L"ProfileType_ComboBox")).empty());
          EXPECT_EQ(-1, ListSelection(window_of(form, L"ProfileType_ComboBox")));
@@ -206,11 +160,11 @@ TEST(Dialogs, TheSelectLocationDialogAnswersTheOperatorAndHandsBackTheChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    ScriptedDm dm;
+    TestDm dm;
     ASSERT_TRUE(dm.library);
     LoggedIn session;
     ASSERT_TRUE(session.edocs);
-    dm.Catalogue(kLibraries, kForms);
+    Catalogue(dm, kLibraries, kForms);
     if (c.arrange) c.arrange(dm);
     BSTR name = SysAllocString(c.in.location_name.c_str()), id = SysAllocString(c.in.location_id.c_str());
     BSTR library = SysAllocString(c.in.library_name.c_str()), form_name = SysAllocString(c.in.profile_form.c_str());
@@ -262,13 +216,13 @@ TEST(Dialogs, TheListChooserHandsBackTheChosenEntryOfTheProfileFormOrColumnLooku
   const auto window_of = [&](HWND form, const wchar_t* name) { return ControlWindow(form, names, name); };
   enum class Lookup { ProfileForms, Columns };
   const auto columns = [](std::vector<std::pair<std::wstring, bool>> read_only) {
-    return [read_only](const ScriptedDm& dm) {
-      dm.Object(L"Current.CreateProfile", L"Profile");
-      dm.Text(L"Profile.DocumentName", L"LETTER_PROF");
-      dm.Collection(L"Profile.Columns", L"Column", read_only.size());
+    return [read_only](const TestDm& dm) {
+      dm.AnswerObject(L"Current.CreateProfile", L"Profile");
+      dm.AnswerText(L"Profile.DocumentName", L"LETTER_PROF");
+      dm.AnswerCollection(L"Profile.Columns", L"Column", read_only.size());
       for (size_t i = 0; i < read_only.size(); ++i) {
-        dm.Text(L"Column" + std::to_wstring(i + 1) + L".Name", read_only[i].first);
-        dm.Long(L"Column" + std::to_wstring(i + 1) + L".ReadOnly", read_only[i].second ? -1 : 0);
+        dm.AnswerText(L"Column" + std::to_wstring(i + 1) + L".Name", read_only[i].first);
+        dm.AnswerLong(L"Column" + std::to_wstring(i + 1) + L".ReadOnly", read_only[i].second ? -1 : 0);
       }
     };
   };
@@ -278,7 +232,7 @@ TEST(Dialogs, TheListChooserHandsBackTheChosenEntryOfTheProfileFormOrColumnLooku
   struct Case {
     const char* title;
     Lookup lookup;
-    std::function<void(const ScriptedDm&)> arrange;
+    std::function<void(const TestDm&)> arrange;
     std::vector<std::wstring> shown;
     std::function<void(HWND)> act;
     int16_t result;
@@ -340,11 +294,11 @@ TEST(Dialogs, TheListChooserHandsBackTheChosenEntryOfTheProfileFormOrColumnLooku
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    ScriptedDm dm;
+    TestDm dm;
     ASSERT_TRUE(dm.library);
     LoggedIn session;
     ASSERT_TRUE(session.edocs);
-    dm.Catalogue(kLibraries, kForms);
+    Catalogue(dm, kLibraries, kForms);
     if (c.arrange) c.arrange(dm);
     BSTR text = SysAllocString(L"keep");
     short result = -2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "com_client.h"
+#include "test_dm/test_dm.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,42 +11,6 @@
 
 namespace plexudo::windows::test {
 namespace {
-
-struct TestDm {
-  TestDm() : library(LoadLibraryW((PlexudoPath().substr(0, PlexudoPath().size() - 11) + L"TestDmServer.dll").c_str())) {
-    if (library) Function<DllFunction>("DllRegisterServer")();
-    Reset();
-  }
-  ~TestDm() {
-    Reset();
-    if (library) Function<DllFunction>("DllUnregisterServer")();
-  }
-  template <typename F>
-  F Function(const char* name) const {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  }
-  void Reset() const { Function<void (*)()>("TestDmReset")(); }
-  void AnswerText(const wchar_t* member, const wchar_t* text) const {
-    Function<void (*)(const wchar_t*, const wchar_t*)>("TestDmAnswerText")(member, text);
-  }
-  void AnswerLong(const wchar_t* member, long value) const {
-    Function<void (*)(const wchar_t*, long)>("TestDmAnswerLong")(member, value);
-  }
-  void Raise(const wchar_t* member, long number, const wchar_t* description) const {
-    Function<void (*)(const wchar_t*, long, const wchar_t*)>("TestDmRaise")(member, number, description);
-  }
-  void Stop() const { Function<void (*)()>("TestDmStop")(); }
-  void AnswerObject(const wchar_t* member, const wchar_t* class_name) const {
-    Function<void (*)(const wchar_t*, const wchar_t*)>("TestDmAnswerObject")(member, class_name);
-  }
-  std::vector<std::wstring> Journal() const {
-    std::vector<std::wstring> entries;
-    const int count = Function<int (*)()>("TestDmJournalCount")();
-    for (int i = 0; i < count; ++i) entries.emplace_back(Function<const wchar_t* (*)(int)>("TestDmJournalEntry")(i));
-    return entries;
-  }
-  HMODULE library;
-};
 
 const std::vector<Parameter> kAlice = {{L"username", L"ALICE"}, {L"password", L"alice-secret"}, {L"library", L"MAIN"}};
 const std::vector<Parameter> kBob = {{L"username", L"BOB"}, {L"password", L"bob-secret"}, {L"library", L"SECOND"}};
@@ -419,7 +384,7 @@ TEST(DmBinding, AFailureAtEachStepOfAnImportEndsItWithTheReferencePlatformsLines
   };
   const Case cases[] = {
       {"the Quick Retrieve class is not registered",
-       [](const TestDm& dm) { dm.Function<DllFunction>("DllUnregisterServer")(); }, 1,
+       [](const TestDm& dm) { dm.Unregister(); }, 1,
        {L"EDocs_Class.OpenFile: ActiveX component can't create object", 1}, false, false, L""},
       {"the Quick Retrieve object cannot be made", raise(L"create QuickRetrieve", 7, L"Out of memory"), 1,
        {L"EDocs_Class.OpenFile: ActiveX component can't create object", 1}, false, false, L"create QuickRetrieve"},
@@ -597,7 +562,7 @@ TEST(DmBinding, BlankCredentialsBringUpTheRealLoginDialogOfTheLibrary) {
 
 TEST(DmBinding, AnUnregisteredDmClientGives429) {
   TestDm dm;
-  dm.Function<DllFunction>("DllUnregisterServer")();
+  dm.Unregister();
   TestHost host;
   ASSERT_TRUE(host.Initialise());
   EXPECT_FALSE(host.Connect(kAlice));
