@@ -377,6 +377,16 @@ LRESULT CALLBACK ShownForm::WindowProc(HWND window, UINT message, WPARAM wparam,
         shown->OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
         wake_if_ended();
         return 0;
+      case WM_NEXTDLGCTL: {
+        // The dialog keys ask the form to move the focus: a label's access key sends it to the
+        // label, then on to the next control in the tab order.
+        HWND focused = GetFocus();
+        if (focused && !IsChild(window, focused)) focused = nullptr;
+        HWND target = LOWORD(lparam) ? reinterpret_cast<HWND>(wparam)
+                                     : GetNextDlgTabItem(window, focused, wparam != 0);
+        if (target) SetFocus(target);
+        return 0;
+      }
       case WM_CLOSE:
         shown->ReadTextBoxes();
         shown->form_.CloseBox();

@@ -90,6 +90,10 @@ void PressKey(HWND control, WPARAM key) {
   PostMessageW(control, WM_KEYUP, key, 0xC0000000);
 }
 
+void PressAccessKey(HWND control, wchar_t letter) {
+  PostMessageW(control, WM_SYSCHAR, letter, 0x20000000);  // bit 29: Alt is down
+}
+
 void ClickEntry(HWND list, int position) {
   RECT item{};
   SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(&item));

@@ -31,6 +31,8 @@ void SetText(HWND control, const wchar_t* text);
 void Click(HWND form, HWND button);
 void Select(HWND form, HWND list, int position);
 void PressKey(HWND control, WPARAM key);
+// Alt and a letter, as the form's loop gets them once the keyboard's keys are translated.
+void PressAccessKey(HWND control, wchar_t letter);
 // A click of the mouse on a list box's entry, posted as the mouse does.
 void ClickEntry(HWND list, int position);
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "com_client.h"
 #include <commctrl.h>
@@ -45,6 +46,22 @@ TEST(Win32Screen, TheLoginFormAnswersTheOperatorsWindowEvents) {
        },
        0, true},
       {"the close box", [](HWND form, const FormModel&) { PostMessageW(form, WM_CLOSE, 0, 0); }, 0, false},
+      {"the labels' access keys move to their boxes, then the close box",
+       [](HWND form, const FormModel& model) {
+         HWND user = ControlWindow(form, model, L"txtUserName");
+         HWND password = ControlWindow(form, model, L"txtPassword");
+         const auto wait_for_focus = [form](HWND box) {
+           for (int tries = 0; tries < 200 && GetFocusedWindow(form) != box; ++tries) Sleep(5);
+           return GetFocusedWindow(form);
+         };
+         ASSERT_EQ(user, wait_for_focus(user));
+         PressAccessKey(user, L'p');
+         EXPECT_EQ(password, wait_for_focus(password));
+         PressAccessKey(password, L'U');
+         EXPECT_EQ(user, wait_for_focus(user));
+         PostMessageW(form, WM_CLOSE, 0, 0);
+       },
+       0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
