@@ -71,6 +71,9 @@ class ShownForm {
   HFONT FontFor(const Font& font);
   // The model's state shown in the windows, after every event.
   void ShowModelState();
+  // As in a dialog box: the push button with the focus looks the default, else the model's
+  // default button does.
+  void ShowDefaultButton(HWND focused);
   // An event from a window, turned into the model's event.
   void OnCommand(int id, int code, HWND from);
   // What the operator typed into the text boxes, into the model, before any other event.
@@ -298,6 +301,20 @@ void ShownForm::ShowModelState() {
   updating_ = false;
 }
 
+void ShownForm::ShowDefaultButton(HWND focused) {
+  HWND drawn = nullptr;
+  for (const ChildWindow& child : children_)
+    if (form_.controls()[child.index].kind == ControlKind::Button && child.window == focused) drawn = focused;
+  for (const ChildWindow& child : children_)
+    if (!drawn && form_.controls()[child.index].name == form_.default_button) drawn = child.window;
+  for (const ChildWindow& child : children_) {
+    if (form_.controls()[child.index].kind != ControlKind::Button) continue;
+    const bool looks_default = (GetWindowLongW(child.window, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    if (looks_default != (child.window == drawn))
+      SendMessageW(child.window, BM_SETSTYLE, child.window == drawn ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  }
+}
+
 Control* ShownForm::ControlOf(int id, size_t* index) {
   const int at = id - kFirstControlId;
   if (at < 0 || static_cast<size_t>(at) >= form_.controls().size()) return nullptr;
@@ -409,10 +426,13 @@ void ShownForm::RunModal() {
   HWND owner = owner_;
   const bool owner_was_enabled = owner && IsWindowEnabled(owner);
   if (owner_was_enabled) EnableWindow(owner, FALSE);
+  HWND first_focus = nullptr;
+  for (const ChildWindow& child : children_)
+    if (form_.controls()[child.index].name == form_.focus) first_focus = child.window;
+  ShowDefaultButton(first_focus);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
-  for (const ChildWindow& child : children_)
-    if (form_.controls()[child.index].name == form_.focus) SetFocus(child.window);
+  if (first_focus) SetFocus(first_focus);
   MSG message;
   bool quit = false;
   int quit_code = 0;
@@ -423,7 +443,11 @@ void ShownForm::RunModal() {
       quit_code = static_cast<int>(message.wParam);
       break;
     }
-    if (IsDialogMessageW(window_, &message)) continue;
+    if (IsDialogMessageW(window_, &message)) {
+      // The dialog keys may have moved the focus, and restyled the buttons by themselves.
+      if (window_) ShowDefaultButton(GetFocus());
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

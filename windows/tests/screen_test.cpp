@@ -46,6 +46,38 @@ TEST(Win32Screen, TheLoginFormAnswersTheOperatorsWindowEvents) {
        },
        0, true},
       {"the close box", [](HWND form, const FormModel&) { PostMessageW(form, WM_CLOSE, 0, 0); }, 0, false},
+      {"Tab round the form: the focused button looks the default, else cmdOK; Enter in the user box",
+       [](HWND form, const FormModel& model) {
+         HWND user = ControlWindow(form, model, L"txtUserName");
+         HWND ok = ControlWindow(form, model, L"cmdOK");
+         HWND cancel = ControlWindow(form, model, L"cmdCancel");
+         const auto looks_default = [](HWND button) {
+           return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+         };
+         for (int tries = 0; tries < 200 && GetFocusedWindow(form) != user; ++tries) Sleep(5);
+         SetText(user, L"Jörg");
+         SetText(ControlWindow(form, model, L"txtPassword"), L"geheim");
+         struct Stop {
+           const wchar_t* focus;
+           HWND looks_default;
+         };
+         for (const Stop& stop : {Stop{L"txtPassword", ok}, Stop{L"cmdOK", ok}, Stop{L"cmdCancel", cancel},
+                                  Stop{L"txtUserName", ok}}) {
+           SCOPED_TRACE(ToUtf8(stop.focus));
+           HWND next = ControlWindow(form, model, stop.focus);
+           PressKey(GetFocusedWindow(form), VK_TAB);
+           // The focus moves first, the buttons' look follows.
+           for (int tries = 0; tries < 200 && (GetFocusedWindow(form) != next ||
+                                               looks_default(ok) != (stop.looks_default == ok));
+                ++tries)
+             Sleep(5);
+           ASSERT_EQ(next, GetFocusedWindow(form));
+           EXPECT_EQ(stop.looks_default == ok, looks_default(ok));
+           EXPECT_EQ(stop.looks_default == cancel, looks_default(cancel));
+         }
+         PressKey(user, VK_RETURN);
+       },
+       -1, true},
       {"the labels' access keys move to their boxes, then the close box",
        [](HWND form, const FormModel& model) {
          HWND user = ControlWindow(form, model, L"txtUserName");
@@ -216,7 +248,9 @@ TEST(Win32Screen, TheLocationAndListDialogsAreLaidOutAsTheirModelsSayWithinOnePi
           EXPECT_EQ(control.right_aligned ? SS_RIGHT : SS_LEFT, GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK);
         }
         if (control.kind == ControlKind::Button) {
-          EXPECT_EQ(control.name == form->default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON,
+          // The button the focus starts on looks the default, else the model's default button.
+          const bool on_button = form->has_control(form->focus) && form->control(form->focus).kind == ControlKind::Button;
+          EXPECT_EQ(control.name == (on_button ? form->focus : form->default_button) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON,
                     GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK);
         }
 
