@@ -67,10 +67,11 @@ TEST(Win32Screen, TheLoginFormAnswersTheOperatorsWindowEvents) {
            HWND next = ControlWindow(form, model, stop.focus);
            PressKey(GetFocusedWindow(form), VK_TAB);
            // The focus moves first, the buttons' look follows.
-           for (int tries = 0; tries < 200 && (GetFocusedWindow(form) != next ||
-                                               looks_default(ok) != (stop.looks_default == ok));
-                ++tries)
-             Sleep(5);
+           const auto settled = [&] {
+             return GetFocusedWindow(form) == next && looks_default(ok) == (stop.looks_default == ok) &&
+                    looks_default(cancel) == (stop.looks_default == cancel);
+           };
+           for (int tries = 0; tries < 200 && !settled(); ++tries) Sleep(5);
            ASSERT_EQ(next, GetFocusedWindow(form));
            EXPECT_EQ(stop.looks_default == ok, looks_default(ok));
            EXPECT_EQ(stop.looks_default == cancel, looks_default(cancel));
