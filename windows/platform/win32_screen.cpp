@@ -46,7 +46,8 @@ Dpi ScreenDpi() {
 // One shown form: its window, a child window per control, the fonts it made.
 class ShownForm {
  public:
-  explicit ShownForm(FormModel& form) : form_(form), dpi_(ScreenDpi()) {}
+  // `pointer` is the screen's mouse pointer, which the form shows while the mouse is over it.
+  ShownForm(FormModel& form, const MousePointer& pointer) : form_(form), pointer_(pointer), dpi_(ScreenDpi()) {}
   ShownForm(const ShownForm&) = delete;
   ShownForm& operator=(const ShownForm&) = delete;
   ~ShownForm() {
@@ -83,6 +84,7 @@ class ShownForm {
   Control* ControlOf(int id, size_t* index = nullptr);
 
   FormModel& form_;
+  const MousePointer& pointer_;
   Dpi dpi_;
   HWND window_ = nullptr;
   HWND owner_ = nullptr;         // the host's window, disabled while the form is up
@@ -394,6 +396,14 @@ LRESULT CALLBACK ShownForm::WindowProc(HWND window, UINT message, WPARAM wparam,
         shown->OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
         wake_if_ended();
         return 0;
+      case WM_SETCURSOR:
+        // The hourglass holds over the form and its controls while it is set, as the screen's
+        // pointer does over every form; otherwise each window shows its own pointer.
+        if (shown->pointer_ == MousePointer::Hourglass) {
+          SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+          return TRUE;
+        }
+        break;
       case WM_NEXTDLGCTL: {
         // The dialog keys ask the form to move the focus: a label's access key sends it to the
         // label, then on to the next control in the tab order.
@@ -466,7 +476,7 @@ void ShownForm::RunModal() {
 void Win32Screen::ShowModal(FormModel& form) {
   form.BeginModal();
   // The model stays shown while an operator has not ended it; the window goes with it.
-  auto shown = std::make_unique<ShownForm>(form);
+  auto shown = std::make_unique<ShownForm>(form, pointer_);
   // The host's active window owns the form; only a window of this thread can.
   HWND owner = GetActiveWindow();
   if (owner && (!IsWindow(owner) || GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId())) owner = nullptr;

@@ -13,6 +13,7 @@
 #include "dialogs/login_form.h"
 #include "dialogs/select_location_form.h"
 #include "form_window.h"
+#include "platform/win32_screen.h"
 
 namespace plexudo::windows::test {
 namespace {
@@ -157,6 +158,45 @@ TEST(Win32Screen, TheLoginFormIsLaidOutAsTheModelSaysWithinOnePixel) {
   });
 }
 
+
+// The mouse pointer the screen was told to show is the one the operator sees over its form, also
+// when the mouse moves there: busy while the hourglass is set (the pointer stays busy over a dialog
+// while the DM's Quick Retrieve form is up), each window's own pointer otherwise.
+TEST(Win32Screen, TheHourglassStaysOverTheFormWhenTheMouseMoves) {
+  struct Case {
+    const char* title;
+    MousePointer pointer;
+    const wchar_t* over_form;
+    const wchar_t* over_box;
+  };
+  const Case cases[] = {{"hourglass", MousePointer::Hourglass, IDC_WAIT, IDC_WAIT},
+                        {"default", MousePointer::Default, IDC_ARROW, IDC_IBEAM}};
+  for (const Case& c : cases) {
+    Login_Form form;
+    Win32Screen screen;
+    ShowDriven(
+        [&] {
+          screen.SetMousePointer(c.pointer);
+          screen.ShowModal(form);
+        },
+        [&](HWND window) {
+          // The form has come to the front and taken the focus.
+          HWND box = ControlWindow(window, form, L"txtUserName");
+          for (int tries = 0; tries < 200 && GetFocusedWindow(window) != box; ++tries) Sleep(5);
+          const auto shown_over = [](HWND target) {
+            // What the system sends when the mouse moves over a window.
+            SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            CURSORINFO cursor{};
+            cursor.cbSize = sizeof(cursor);
+            GetCursorInfo(&cursor);
+            return cursor.hCursor;
+          };
+          EXPECT_EQ(LoadCursorW(nullptr, c.over_form), shown_over(window)) << c.title;
+          EXPECT_EQ(LoadCursorW(nullptr, c.over_box), shown_over(box)) << c.title;
+          PostMessageW(window, WM_CLOSE, 0, 0);
+        });
+  }
+}
 
 // A control's place on the form in pixels at 96 DPI (15 twips a pixel), through its containers.
 RECT ModelRect(const FormModel& form, const Control& control) {
