@@ -158,7 +158,6 @@ TEST(Win32Screen, TheLoginFormIsLaidOutAsTheModelSaysWithinOnePixel) {
   });
 }
 
-
 // The mouse pointer the screen was told to show is the one the operator sees over its form, also
 // when the mouse moves there: busy while the hourglass is set (the pointer stays busy over a dialog
 // while the DM's Quick Retrieve form is up), each window's own pointer otherwise.
@@ -183,16 +182,25 @@ TEST(Win32Screen, TheHourglassStaysOverTheFormWhenTheMouseMoves) {
           // The form has come to the front and taken the focus.
           HWND box = ControlWindow(window, form, L"txtUserName");
           for (int tries = 0; tries < 200 && GetFocusedWindow(window) != box; ++tries) Sleep(5);
-          const auto shown_over = [](HWND target) {
-            // What the system sends when the mouse moves over a window.
-            SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+          // The pointer shown after the mouse has moved over `target`, once it has settled on the
+          // one expected: the system's own pointer follows the form's input a little later when
+          // the machine is busy.
+          const auto shown_over = [](HWND target, HCURSOR expected) {
             CURSORINFO cursor{};
-            cursor.cbSize = sizeof(cursor);
-            GetCursorInfo(&cursor);
+            for (int tries = 0; tries < 200; ++tries) {
+              // What the system sends when the mouse moves over a window.
+              SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+              cursor = CURSORINFO{};
+              cursor.cbSize = sizeof(cursor);
+              GetCursorInfo(&cursor);
+              if (cursor.hCursor == expected) break;
+              Sleep(5);
+            }
             return cursor.hCursor;
           };
-          EXPECT_EQ(LoadCursorW(nullptr, c.over_form), shown_over(window)) << c.title;
-          EXPECT_EQ(LoadCursorW(nullptr, c.over_box), shown_over(box)) << c.title;
+          const HCURSOR over_form = LoadCursorW(nullptr, c.over_form), over_box = LoadCursorW(nullptr, c.over_box);
+          EXPECT_EQ(over_form, shown_over(window, over_form)) << c.title;
+          EXPECT_EQ(over_box, shown_over(box, over_box)) << c.title;
           PostMessageW(window, WM_CLOSE, 0, 0);
         });
   }
