@@ -42,6 +42,14 @@ std::vector<LogLine> Failed(const std::wstring& text) {
           {L"Connect to eDocs library failed. Error = " + text, std::nullopt}};
 }
 
+// The host logged in as ALICE, with its log and the DM's script and journal emptied after.
+bool LoggedInAsAlice(TestHost& host, const TestDm& dm) {
+  if (!host.Initialise() || !host.Connect(kAlice)) return false;
+  host.log->lines.clear();
+  dm.Reset();
+  return true;
+}
+
 TEST(DmBinding, AConnectLogsInThroughTheDmClientsObjects) {
   TestDm dm;
   ASSERT_TRUE(dm.library);
@@ -165,10 +173,7 @@ TEST(DmBinding, AnErrorAtEachCallWithALogInOpenGoesOnWithTheNextStep) {
     SCOPED_TRACE(ToUtf8(c.member));
     TestDm dm;
     TestHost host;
-    ASSERT_TRUE(host.Initialise());
-    ASSERT_TRUE(host.Connect(kAlice));
-    host.log->lines.clear();
-    dm.Reset();
+    ASSERT_TRUE(LoggedInAsAlice(host, dm));
     c.arrange(dm);
     dm.Raise(c.member, c.number, c.description);
     EXPECT_EQ(c.connected, host.Connect(kBob));
@@ -185,9 +190,7 @@ TEST(DmBinding, AnErrorAtEachCallWithALogInOpenGoesOnWithTheNextStep) {
 TEST(DmBinding, AClientThatStopsBetweenTwoConnectsFailsUntilTheHostIsMadeAnew) {
   TestDm dm;
   TestHost host;
-  ASSERT_TRUE(host.Initialise());
-  ASSERT_TRUE(host.Connect(kAlice));
-  dm.Reset();
+  ASSERT_TRUE(LoggedInAsAlice(host, dm));
   dm.Stop();
 
   // The same log-in is reused without asking the DM.
@@ -342,10 +345,7 @@ TEST(DmBinding, AnImportFetchesTheChosenVersionAndCopiesItIntoTheImportFolder) {
     DeleteFileW(files.imported.c_str());
     TestDm dm;
     TestHost host;
-    ASSERT_TRUE(host.Initialise());
-    ASSERT_TRUE(host.Connect(kAlice));
-    host.log->lines.clear();
-    dm.Reset();
+    ASSERT_TRUE(LoggedInAsAlice(host, dm));
     c.arrange(dm);
     std::wstring returned;
     EXPECT_EQ(c.result, ImportInto(host, files.import_folder, returned));
@@ -427,10 +427,7 @@ TEST(DmBinding, AFailureAtEachStepOfAnImportEndsItWithTheReferencePlatformsLines
     DeleteFileW(files.imported.c_str());
     TestDm dm;
     TestHost host;
-    ASSERT_TRUE(host.Initialise());
-    ASSERT_TRUE(host.Connect(kAlice));
-    host.log->lines.clear();
-    dm.Reset();
+    ASSERT_TRUE(LoggedInAsAlice(host, dm));
     PicksTheDocument(files.fetched)(dm);
     c.arrange(dm);
     const std::wstring folder = c.to_missing_folder ? files.missing_folder : files.import_folder;
@@ -486,9 +483,7 @@ TEST(DmBinding, AFailedImportLeavesTheDocumentTheOutputStepOffers) {
   const ImportFiles files;
   TestDm dm;
   TestHost host;
-  ASSERT_TRUE(host.Initialise());
-  ASSERT_TRUE(host.Connect(kAlice));
-  dm.Reset();
+  ASSERT_TRUE(LoggedInAsAlice(host, dm));
   PicksTheDocument(files.fetched)(dm);
   std::wstring returned;
   ASSERT_EQ(1, ImportInto(host, files.import_folder, returned));
