@@ -231,6 +231,19 @@ bool OfferAnotherTry(const Step& step, const CaseResult&) {
 
 std::filesystem::path DefaultDemoLibrary() { return DataFolder() / "demo-library.db"; }
 
+bool PrepareDemoLibrary(const std::filesystem::path& library, std::ostream& out) {
+  std::filesystem::create_directories(library.parent_path());
+  bool made = !std::filesystem::exists(library);
+  if (!made && OlderDemoLibrary(library)) {
+    out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
+    std::filesystem::remove(library);
+    std::filesystem::remove_all(library.string() + ".files");
+    made = true;
+  }
+  if (made) BuildLibraryFile(library);
+  return made;
+}
+
 int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out) {
   const auto library = std::filesystem::absolute(options.library.empty() ? DefaultDemoLibrary() : options.library);
   const auto capture = library.parent_path() / "capture";
@@ -241,14 +254,7 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
     std::filesystem::remove_all(capture);
   }
   std::filesystem::create_directories(capture);
-  bool made = !std::filesystem::exists(library);
-  if (!made && OlderDemoLibrary(library)) {
-    out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
-    std::filesystem::remove(library);
-    std::filesystem::remove_all(library.string() + ".files");
-    made = true;
-  }
-  if (made) BuildLibraryFile(library);
+  const bool made = PrepareDemoLibrary(library, out);
   auto store = reference::DmStore::OpenFile(library);
   out << "demo library " << library.string() << (made ? " (made now)" : " (reused; --fresh makes it anew)") << "\n"
       << "capture folder " << capture.string() << "\n";
