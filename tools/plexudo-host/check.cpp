@@ -162,12 +162,12 @@ std::optional<std::string> AskPassword(const std::string& user, std::ostream& er
   if (quiet) {
     termios hidden = before;
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
   }
   err << "password for " << user << ": " << std::flush;
   std::string password;
   std::getline(std::cin, password);
-  if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+  if (quiet) ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
   err << "\n";
   return password;
 }
