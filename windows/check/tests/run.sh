@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# plexudo-check.exe under Wine: a log-in that passes every check, a refused log-in, a missing DM
+# client and a file copy that cannot reach the storage path. Run by windows/tests/run.sh in its
+# Wine prefix, with Plexudo.dll registered; BUILD is the folder holding plexudo-check.exe.
+set -uo pipefail
+build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+out="$build/check-tests"
+mkdir -p "$out"
+failures=0
+
+# The DM the check runs against, set up in this one place: the scripted test DM server
+# (TestDmServer.dll), registered, with its answers from the scripts named (later ones win).
+use_dm() {
+  cat "$@" >"$out/dm-script.dm"
+  export PLEXUDO_TEST_DM_SCRIPT
+  PLEXUDO_TEST_DM_SCRIPT=$(winepath -w "$out/dm-script.dm")
+  (cd "$build" && wine regsvr32 /s TestDmServer.dll)
+}
+# No DM client on the PC: its classes are not registered.
+no_dm() {
+  (cd "$build" && wine regsvr32 /s /u TestDmServer.dll)
+  unset PLEXUDO_TEST_DM_SCRIPT
+}
+
+# check NAME EXIT ARGUMENTS -- PATTERN...: runs the check, then compares the exit code and looks
+# for each pattern (an extended regular expression) in its output. No output may show the
+# password.
+check() {
+  local name=$1 expected=$2
+  shift 2
+  local args=()
+  while [ "$1" != "--" ]; do args+=("$1"); shift; done
+  shift
+  local code=0
+  (cd "$build" && wine plexudo-check.exe "${args[@]}" </dev/null >"$out/$name.raw" 2>&1) || code=$?
+  tr -d '\r' <"$out/$name.raw" >"$out/$name.out"
+  local problems=""
+  [ "$code" = "$expected" ] || problems+="exit code $code, expected $expected; "
+  for pattern in "$@"; do
+    grep -Eq -- "$pattern" "$out/$name.out" || problems+="no line matches: $pattern; "
+  done
+  if grep -q -- "alice-secret" "$out/$name.out"; then problems+="the password is shown; "; fi
+  if [ -n "$problems" ]; then
+    echo "FAILED check $name: $problems"
+    sed 's/^/    /' "$out/$name.out"
+    failures=$((failures + 1))
+  else
+    echo "ok     check $name"
+  fi
+}
+
+storage=$(winepath -u 'C:\plexudo-check-storage')
+mkdir -p "$storage"
+rm -f "$storage"/*
+printf 'a scanned page\n' >"$out/scan.pdf"
+scan=$(winepath -w "$out/scan.pdf")
+login=(--user ALICE --password alice-secret --dm-library MAIN)
+
+use_dm "$here/dm/catalogue.dm"
+check login 0 "${login[@]}" --try-filing "$scan" -- \
+  '^ok +the component: registered for x(64|86), version .*Plexudo\.dll' \
+  '^ok +the DM client: installed' '^ok +the log-in: ALICE is logged in to MAIN' \
+  '^ok +the libraries: 2 libraries: MAIN, ARCHIVE' '^ok +the profile forms: 1 in MAIN' \
+  'DEF_PROF: DOCNAME String, CREATION_DATE Date \(read-only\), PAGE_COUNT Integer' \
+  '^ok +RequiresRecordInFile: True' \
+  '^ok +filing a document: filed as document 4711; its file was copied to C:\\plexudo-check-storage\\4711_v1\.pdf' \
+  '^every check passed: 8 passed'
+cmp -s "$out/scan.pdf" "$storage/4711_v1.pdf" || { echo "FAILED check login: the file is not in the storage"; failures=$((failures + 1)); }
+check json 0 "${login[@]}" --json -- '"id": "log_in"' '"verdict": "passed"' '"exit_code": 0' '"libraries": \['
+
+use_dm "$here/dm/catalogue.dm" "$here/dm/refused.dm"
+check refused 1 "${login[@]}" -- \
+  '^FAILED +the log-in: refused for ALICE on MAIN' 'the DM says: Invalid user name or password\.' \
+  '^skipped the libraries: not logged in'
+
+use_dm "$here/dm/catalogue.dm" "$here/dm/storage_unreachable.dm"
+check storage_unreachable 1 "${login[@]}" --try-filing "$scan" -- \
+  '^FAILED +filing a document: the file could not be copied to the storage path Q:\\dmserver\\docs\\4712_v1\.pdf' \
+  'File Copy Failed\. Most likely because the NFS Server is not started on the DM Server!'
+
+no_dm
+check no_dm_client 1 "${login[@]}" -- \
+  '^FAILED +the DM client: not installed' \
+  'Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC\.' \
+  'what to do: install the eDocs DM client' '^skipped the log-in: no DM client'
+check no_password 2 --user ALICE -- 'no --password given, and no console to ask for it on'
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures plexudo-check.exe check(s) failed"
+  exit 1
+fi
