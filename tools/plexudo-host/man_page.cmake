@@ -30,7 +30,7 @@ DM client on an embedded library, and an operator that answers every form.
 .nf
 ${main}.fi
 ")
-foreach(command demo run validate)
+foreach(command demo run validate check)
   help_of(text ${command})
   string(APPEND page ".SH \"${command}\"\n.nf\n${text}.fi\n")
 endforeach()
