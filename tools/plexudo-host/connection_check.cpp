@@ -143,7 +143,12 @@ class Checker {
   int Run() {
     Header();
     const bool usable = ComponentStep();
+    if (!usable) Skip("connection_class", "Connection_Class", "no usable component");
     const bool created = usable && ConnectionStep();
+    if (!created) {
+      Skip("dm_client", "the DM client", "no Connection_Class");
+      Skip("log_in", "the log-in", "no Connection_Class");
+    }
     const bool connected = created && ConnectStep();
     if (connected) {
       CatalogueSteps();

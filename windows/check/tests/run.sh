@@ -8,6 +8,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 out="$build/check-tests"
 mkdir -p "$out"
 failures=0
+# The architecture of this build folder (x64 when the folder does not say). Wine's own regsvr32
+# starts as a program of the loader that starts it: /usr/bin/wine is the 32-bit loader once
+# wine32 is installed, so the 64-bit regsvr32 is started by the 64-bit loader and the 32-bit one
+# named in syswow64. plexudo-check.exe starts by its PE type either way.
+arch=x64
+[ -f "$build/plexudo-arch" ] && arch=$(cat "$build/plexudo-arch")
+if [ "$arch" = x86 ]; then
+  regsvr32=(wine 'C:\windows\syswow64\regsvr32.exe')
+else
+  regsvr32=(/usr/lib/wine/wine64 regsvr32)
+  [ -x "${regsvr32[0]}" ] || regsvr32=(wine regsvr32)
+fi
 
 # The DM the check runs against, set up in this one place: the scripted test DM server
 # (TestDmServer.dll), registered, with its answers from the scripts named (later ones win).
@@ -15,11 +27,11 @@ use_dm() {
   cat "$@" >"$out/dm-script.dm"
   export PLEXUDO_TEST_DM_SCRIPT
   PLEXUDO_TEST_DM_SCRIPT=$(winepath -w "$out/dm-script.dm")
-  (cd "$build" && wine regsvr32 /s TestDmServer.dll)
+  (cd "$build" && "${regsvr32[@]}" /s TestDmServer.dll)
 }
 # No DM client on the PC: its classes are not registered.
 no_dm() {
-  (cd "$build" && wine regsvr32 /s /u TestDmServer.dll)
+  (cd "$build" && "${regsvr32[@]}" /s /u TestDmServer.dll)
   unset PLEXUDO_TEST_DM_SCRIPT
 }
 
@@ -85,6 +97,13 @@ check no_dm_client 1 "${login[@]}" -- \
   'Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC\.' \
   'what to do: install the eDocs DM client' '^skipped the log-in: no DM client'
 check no_password 2 --user ALICE -- 'no --password given, and no console to ask for it on'
+
+# No Plexudo.dll registered for this architecture: the component fails, nothing else is tried.
+(cd "$build" && "${regsvr32[@]}" /s /u Plexudo.dll)
+check no_component 1 "${login[@]}" -- \
+  "^FAILED +the component: not usable for $arch" 'Plexudo\.Connection_Class is not registered' \
+  '^skipped the log-in: no Connection_Class' '^the connection check FAILED: 0 passed, 1 failed, 6 skipped'
+(cd "$build" && "${regsvr32[@]}" /s Plexudo.dll)
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures plexudo-check.exe check(s) failed"
