@@ -8,7 +8,7 @@ PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev 
 # Plexudo.dll: cross-built with MinGW-w64, tested under Wine. Linux `make test` needs none of these.
 WIN_DIR      ?= build-windows
 WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libwine-dev libwine \
-                wine64 wine libgtest-dev xvfb xauth imagemagick
+                wine64 wine libgtest-dev xvfb xauth imagemagick nlohmann-json3-dev
 
 .PHONY: all deps build test test-sanitize release bench demo validate sweep fuzz clean windows-deps windows test-windows
 

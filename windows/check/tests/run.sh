@@ -14,11 +14,13 @@ failures=0
 # named in syswow64. plexudo-check.exe starts by its PE type either way.
 arch=x64
 [ -f "$build/plexudo-arch" ] && arch=$(cat "$build/plexudo-arch")
+regsvr32_x86=(wine 'C:\windows\syswow64\regsvr32.exe')
+regsvr32_x64=(/usr/lib/wine/wine64 regsvr32)
+[ -x "${regsvr32_x64[0]}" ] || regsvr32_x64=(wine regsvr32)
 if [ "$arch" = x86 ]; then
-  regsvr32=(wine 'C:\windows\syswow64\regsvr32.exe')
+  regsvr32=("${regsvr32_x86[@]}") other=x64 other_regsvr32=("${regsvr32_x64[@]}")
 else
-  regsvr32=(/usr/lib/wine/wine64 regsvr32)
-  [ -x "${regsvr32[0]}" ] || regsvr32=(wine regsvr32)
+  regsvr32=("${regsvr32_x64[@]}") other=x86 other_regsvr32=("${regsvr32_x86[@]}")
 fi
 
 # The DM the check runs against, set up in this one place: the scripted test DM server
@@ -103,6 +105,15 @@ check no_password 2 --user ALICE -- 'no --password given, and no console to ask 
 check no_component 1 "${login[@]}" -- \
   "^FAILED +the component: not usable for $arch" 'Plexudo\.Connection_Class is not registered' \
   '^skipped the log-in: no Connection_Class' '^the connection check FAILED: 0 passed, 1 failed, 6 skipped'
+# Only the DLL of the other architecture registered (from the build folder beside this one, when
+# it is built): its class is in the other registry view, where this program's COM does not look.
+other_build="$build/../$other"
+if [ -f "$other_build/Plexudo.dll" ] && [ "$(cat "$other_build/plexudo-arch" 2>/dev/null)" = "$other" ]; then
+  (cd "$other_build" && "${other_regsvr32[@]}" /s Plexudo.dll)
+  check other_architecture 1 "${login[@]}" -- \
+    "^FAILED +the component: not usable for $arch" "is not registered for $arch programs: install the $arch Plexudo package"
+  (cd "$other_build" && "${other_regsvr32[@]}" /s /u Plexudo.dll)
+fi
 (cd "$build" && "${regsvr32[@]}" /s Plexudo.dll)
 
 if [ "$failures" -ne 0 ]; then
