@@ -1,5 +1,6 @@
 #include "check.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -154,20 +155,33 @@ class ModuleComponent : public check::Component {
   std::wstring user_;
 };
 
-// Reads a password at the terminal without showing it.
+// The terminal's settings while echo is off, put back when the program is interrupted at the
+// prompt, so that an interrupted check does not leave the terminal without echo.
+termios saved_terminal{};
+void RestoreTerminalAndStop(int signal_number) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Reads a password at the terminal without showing it; none when there is no terminal whose
+// echo can be switched off.
 std::optional<std::string> AskPassword(const std::string& user, std::ostream& err) {
-  if (!::isatty(STDIN_FILENO)) return std::nullopt;
-  termios before{};
-  const bool quiet = ::tcgetattr(STDIN_FILENO, &before) == 0;
-  if (quiet) {
-    termios hidden = before;
-    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
-  }
+  if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return std::nullopt;
+  struct sigaction restore {}, interrupt_before{}, terminate_before{};
+  restore.sa_handler = RestoreTerminalAndStop;
+  ::sigemptyset(&restore.sa_mask);
+  ::sigaction(SIGINT, &restore, &interrupt_before);
+  ::sigaction(SIGTERM, &restore, &terminate_before);
+  termios hidden = saved_terminal;
+  hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
   err << "password for " << user << ": " << std::flush;
   std::string password;
   std::getline(std::cin, password);
-  if (quiet) ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  ::sigaction(SIGINT, &interrupt_before, nullptr);
+  ::sigaction(SIGTERM, &terminate_before, nullptr);
   err << "\n";
   return password;
 }

@@ -91,8 +91,9 @@ std::optional<std::wstring> AskPassword(const std::wstring& user) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return std::nullopt;
-  std::cerr << "password for " << Utf8(user) << ": " << std::flush;
+  // Echo goes off before the prompt shows, so nothing typed at the prompt is ever echoed.
   SetConsoleMode(input, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+  std::cerr << "password for " << Utf8(user) << ": " << std::flush;
   std::wstring password;
   wchar_t buffer[256];
   DWORD read = 0;

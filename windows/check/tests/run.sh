@@ -100,6 +100,41 @@ check no_dm_client 1 "${login[@]}" -- \
   'what to do: install the eDocs DM client' '^skipped the log-in: no DM client'
 check no_password 2 --user ALICE -- 'no --password given, and no console to ask for it on'
 
+# At a console (a terminal through script(1)) the password is asked for and not echoed. It is
+# typed once the prompt is up, ending with Enter as Wine's console reads it (a carriage return).
+# Wine draws the console with escape sequences: a space is a cursor move.
+if command -v script >/dev/null; then
+  use_dm "$here/dm/catalogue.dm"
+  rm -f "$out/prompt.fifo" "$out/prompt.raw"
+  mkfifo "$out/prompt.fifo"
+  (cd "$build" && exec script -qec "wine plexudo-check.exe --user ALICE --dm-library MAIN" /dev/null \
+     <"$out/prompt.fifo" >"$out/prompt.raw" 2>&1) &
+  running=$!
+  exec 3>"$out/prompt.fifo"
+  for _ in $(seq 150); do
+    sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$out/prompt.raw" 2>/dev/null | grep -q 'ALICE' && break
+    sleep 0.1
+  done
+  printf 'alice-secret\r' >&3
+  code=0
+  wait "$running" || code=$?
+  exec 3>&-
+  sed 's/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[a-zA-Z]//g' "$out/prompt.raw" | tr -d '\r' >"$out/prompt.out"
+  problems=""
+  [ "$code" = 0 ] || problems+="exit code $code, expected 0; "
+  for pattern in 'password for ALICE:' 'the log-in: ALICE is logged in to MAIN' 'every check passed'; do
+    grep -q -- "$pattern" "$out/prompt.out" || problems+="no line matches: $pattern; "
+  done
+  if grep -q -- "alice-secret" "$out/prompt.out"; then problems+="the password is echoed or shown; "; fi
+  if [ -n "$problems" ]; then
+    echo "FAILED check password_prompt: $problems"
+    sed 's/^/    /' "$out/prompt.out"
+    failures=$((failures + 1))
+  else
+    echo "ok     check password_prompt"
+  fi
+fi
+
 # No Plexudo.dll registered for this architecture: the component fails, nothing else is tried.
 (cd "$build" && "${regsvr32[@]}" /s /u Plexudo.dll)
 check no_component 1 "${login[@]}" -- \
