@@ -88,6 +88,11 @@ check refused 1 "${login[@]}" -- \
   '^FAILED +the log-in: refused for ALICE on MAIN' 'the DM says: Invalid user name or password\.' \
   '^skipped the libraries: not logged in'
 
+# A DM text that repeats the password: masked in the text and in the JSON report alike.
+use_dm "$here/dm/catalogue.dm" "$here/dm/refused_naming_password.dm"
+check refused_naming_password 1 "${login[@]}" -- 'the DM says: Password \*+ is not valid for ALICE\.'
+check refused_naming_password_json 1 "${login[@]}" --json -- '"dm_text": "Password \*+ is not valid for ALICE\."'
+
 use_dm "$here/dm/catalogue.dm" "$here/dm/storage_unreachable.dm"
 check storage_unreachable 1 "${login[@]}" --try-filing "$scan" -- \
   '^FAILED +filing a document: the file could not be copied to the storage path Q:\\dmserver\\docs\\4712_v1\.pdf' \
