@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     return RunCheckCommand(check_command, std::cout, std::cerr);
   }
   if (!*demo && !*run && !*validate && !*sweep) {
-    std::cerr << "plexudo-host: name a command: demo, run, sweep or validate (--help lists them)\n";
+    std::cerr << "plexudo-host: name a command: demo, run, sweep, validate or check (--help lists them)\n";
     return kUnreadable;
   }
   run_options.color = UseColour(no_color);
