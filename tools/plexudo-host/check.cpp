@@ -220,9 +220,9 @@ void AddCheckOptions(CLI::App& command, CheckCommand& options) {
       ->check(CLI::IsMember({"dm-client-missing", "storage-unreachable"}));
   command.add_flag("--json", options.json, "write the report as JSON");
   command.footer(
-      "Exit codes:\n"
+      "Exit codes of check:\n"
       "  0  every check passed\n"
-      "  1  a check failed\n"
+      "  1  a check failed (the plug-in module not loading too)\n"
       "  2  an argument or the library file could not be used\n");
 }
 
