@@ -78,9 +78,19 @@ struct ReportFiles {
     command->add_option("--junit", junit, "also write the results as JUnit XML to FILE")->type_name("FILE");
     command->add_option("--json", json, "also write the results as JSON to FILE")->type_name("FILE");
   }
+  // A report that cannot be written is named by the option that asked for it.
   void Write(const std::vector<plexudo::host::SuiteResult>& suites) const {
-    if (!junit.empty()) plexudo::host::WriteReportFile(suites, junit, true);
-    if (!json.empty()) plexudo::host::WriteReportFile(suites, json, false);
+    Write(suites, junit, "--junit", true);
+    Write(suites, json, "--json", false);
+  }
+  static void Write(const std::vector<plexudo::host::SuiteResult>& suites, const std::string& file,
+                    const std::string& option, bool as_junit) {
+    if (file.empty()) return;
+    try {
+      plexudo::host::WriteReportFile(suites, file, as_junit);
+    } catch (const std::exception& error) {
+      throw std::runtime_error(option + ": " + error.what());
+    }
   }
 };
 
@@ -255,8 +265,8 @@ int main(int argc, char** argv) {
       try {
         if (*validate) validate_reports.Write({suite});
         if (*run) run_reports.Write({suite});
-        if (*sweep && !sweep_options.junit.empty()) WriteReportFile({suite}, sweep_options.junit, true);
-        if (*sweep && !sweep_options.json.empty()) WriteReportFile({suite}, sweep_options.json, false);
+        if (*sweep) ReportFiles::Write({suite}, sweep_options.junit, "--junit", true);
+        if (*sweep) ReportFiles::Write({suite}, sweep_options.json, "--json", false);
       } catch (const std::exception& write_error) {
         std::cerr << "plexudo-host: " << write_error.what() << "\n";
       }

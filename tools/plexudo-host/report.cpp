@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -320,7 +322,7 @@ void WriteReportFile(const std::vector<SuiteResult>& suites, const std::string& 
   const std::string partial = file + ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + file);
+    if (!out) throw std::runtime_error("cannot write " + file + ": " + std::strerror(errno));
     if (junit)
       WriteJUnit(suites, out, name);
     else

@@ -850,6 +850,7 @@ WorkFolder::~WorkFolder() {
 std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file) {
   std::error_code error;
   const auto status = std::filesystem::status(file, error);
+  if (error && error != std::errc::no_such_file_or_directory) return error.message();
   if (error || !std::filesystem::exists(status)) return "there is no such file";
   if (std::filesystem::is_directory(status)) return "it is a folder";
   if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
@@ -1105,6 +1106,13 @@ SuiteResult RunScenarioFile(const std::filesystem::path& file, PlexudoModule& mo
     out << std::flush;
     std::cerr << "cannot read the scenario: " << error.what() << "\n\n" << std::flush;
     suite.error = error.what();
+    if (stopped) *stopped = options.stop_on_failure;
+  } catch (const std::filesystem::filesystem_error& error) {
+    // A path the file system refuses (too long, a loop of links): the file named is the place.
+    out << std::flush;
+    const std::string reason = file.string() + ": " + error.code().message() + " (a scenario file named to run)";
+    std::cerr << "cannot read the scenario: " << reason << "\n\n" << std::flush;
+    suite.error = reason;
     if (stopped) *stopped = options.stop_on_failure;
   }
   out << std::flush;

@@ -677,8 +677,14 @@ int SweepSummary(size_t files, const std::vector<SuiteResult>& suites, std::ostr
   }
   out << "sweep: " << files << " scenarios, " << runs << " runs, " << failed << " invariant failures\n"
       << std::flush;
-  if (!options.junit.empty()) WriteReportFile(suites, options.junit, true, "plexudo-host sweep");
-  if (!options.json.empty()) WriteReportFile(suites, options.json, false, "plexudo-host sweep");
+  for (const auto& [file, junit] : {std::pair{options.junit, true}, std::pair{options.json, false}}) {
+    if (file.empty()) continue;
+    try {
+      WriteReportFile(suites, file, junit, "plexudo-host sweep");
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string(junit ? "--junit: " : "--json: ") + error.what());
+    }
+  }
   return code;
 }
 
