@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   run->add_option("--step", run_options.steps,
                   "run only step N of each file (the steps before it run unreported); may be repeated")
       ->type_name("N")
-      ->check(CLI::Validator(StepNumberProblem, "N", "step number"));
+      ->check(CLI::Validator(StepNumberProblem, "", "step number"));
   run->add_option("--name", run_options.names,
                   "run only the steps whose call or title contains TEXT (any letter case); may be repeated")
       ->type_name("TEXT");
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   auto add_timeout = [&](CLI::App* command) {
     command->add_option("--timeout", isolation.timeout, timeout_help)
         ->type_name("SECONDS")
-        ->check(CLI::Validator(SecondsProblem, "SECONDS", "seconds"));
+        ->check(CLI::Validator(SecondsProblem, "", "seconds"));
   };
   add_timeout(run);
   run->footer(kExitCodes);

@@ -1,0 +1,28 @@
+# The manual page renders without a warning of man or troff, every line within the width (long
+# lines wrap), with a section for each command.
+#   PAGE  the page        MAN  man
+set(ENV{MANWIDTH} 80)
+execute_process(COMMAND ${MAN} --warnings -E ascii -l ${PAGE} OUTPUT_VARIABLE text ERROR_VARIABLE warnings
+                RESULT_VARIABLE code)
+set(problems "")
+if(NOT code EQUAL 0)
+  string(APPEND problems "man ended with ${code}\n")
+endif()
+if(NOT warnings STREQUAL "")
+  string(APPEND problems "man --warnings reports:\n${warnings}\n")
+endif()
+foreach(command DEMO RUN SWEEP VALIDATE)
+  if(NOT text MATCHES "\nCOMMAND ${command}\n")
+    string(APPEND problems "no section COMMAND ${command}\n")
+  endif()
+endforeach()
+string(REPLACE "\n" ";" lines "${text}")
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" length)
+  if(length GREATER 80)
+    string(APPEND problems "a line wider than 80 columns: ${line}\n")
+  endif()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "${problems}")
+endif()
