@@ -19,14 +19,19 @@ namespace {
 class Progress {
  public:
   explicit Progress(bool wanted) : on_(wanted && ::isatty(STDERR_FILENO)) {}
+  bool on() const { return on_; }
   ~Progress() { Clear(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
+  // Drawn at most ten times a second; the text is kept for the next redraw either way.
   void Show(std::string text) {
     if (!on_) return;
     if (text.size() > 100) text = text.substr(0, 97) + "...";
     text_ = std::move(text);
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
     Draw();
   }
   void Clear() {
@@ -57,7 +62,17 @@ class Progress {
   bool on_;
   bool drawn_ = false;
   std::string text_;
+  std::chrono::steady_clock::time_point last_{};
 };
+
+// What became of a file, for the one line a quiet run through a pipe prints as each file ends.
+std::string Verdict(const SuiteResult& suite) {
+  if (suite.error) return "could not be read";
+  const int steps = static_cast<int>(suite.cases.size()) - suite.skipped();
+  if (suite.crashed()) return "failed: the plug-in crashed or timed out";
+  if (suite.failed()) return "failed, " + std::to_string(suite.failed()) + " of " + std::to_string(steps) + " steps";
+  return "passed, " + std::to_string(steps) + (steps == 1 ? " step" : " steps");
+}
 
 std::string Duration(double seconds) {
   const long whole = static_cast<long>(seconds + 0.5);
@@ -130,6 +145,8 @@ int RunFilesIsolated(const std::vector<std::filesystem::path>& given, const Modu
                      const RunOptions& options, const IsolatedRunOptions& isolation, std::vector<SuiteResult>& suites) {
   const auto files = ScenarioFilesOf(given);
   Progress progress(isolation.progress && !options.interactive && files.size() > 1);
+  // Quiet, through a pipe (a CI log), a folder still says how far it is: one line per file.
+  const bool line_per_file = options.quiet && !progress.on() && files.size() > 1;
   IsolationOptions hooks = progress.Hooks(isolation, !options.interactive);
   // A person answering the forms takes the time they need.
   if (options.interactive) hooks.timeout = 0;
@@ -169,8 +186,12 @@ int RunFilesIsolated(const std::vector<std::filesystem::path>& given, const Modu
       if (suite.started == 0) suite.started = std::time(nullptr);
       PrintCrash(suite, out, options);
     }
-    suites.push_back(std::move(suite));
     ++done;
+    if (line_per_file)
+      std::cerr << "plexudo-host run: " << done << " of " << files.size() << " files done; " << file.string() << " "
+                << Verdict(suite) << "\n"
+                << std::flush;
+    suites.push_back(std::move(suite));
     bool stopped = false;
     for (const auto& message : result.messages) stopped = stopped || message.find("\"stopped\"") != std::string::npos;
     if (stopped || (options.stop_on_failure && !result.crash.empty())) break;
