@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/handled_error.h"
+#include "reference/operator/terminal_line.h"
 
 namespace plexudo::reference {
 namespace {
@@ -206,9 +207,8 @@ void TerminalOperator::Drive(FormModel& form) {
 }
 
 bool TerminalOperator::Command(FormModel& form) {
-  out_ << ToUtf8(form.form_name()) << "> " << std::flush;
   std::string line;
-  if (!std::getline(in_, line)) return false;
+  if (!ReadTypedLine(in_, out_, ToUtf8(form.form_name()) + "> ", line)) return false;
   std::istringstream words(line);
   std::string verb, which;
   words >> verb;

@@ -14,6 +14,7 @@
 #include "foundation/handled_error.h"
 #include "interrupt.h"
 #include "reference/dm/dm_store.h"
+#include "reference/operator/terminal_line.h"
 #include "reference/fixture/fixture.h"
 #include "runner.h"
 #include "values.h"
@@ -297,9 +298,10 @@ bool OlderDemoLibrary(const std::filesystem::path& library) {
 // A person at the terminal whose log-in was refused or cancelled may try again.
 bool OfferAnotherTry(const Step& step, const CaseResult&) {
   if (step.member->name != "IConnection_Connect") return false;
-  std::cout << "\nthe log-in did not succeed; try again? [Y/n] " << std::flush;
+  std::cout << "\n";
   std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
+  if (!reference::ReadTypedLine(std::cin, std::cout, "the log-in did not succeed; try again? [Y/n] ", answer))
+    return false;
   return answer.empty() || answer[0] == 'y' || answer[0] == 'Y';
 }
 
