@@ -1,6 +1,6 @@
 # The manual page renders without a warning of man or troff, every line within the width (long
-# lines wrap), with a section for each command.
-#   PAGE  the page        MAN  man
+# lines wrap), with a section for each command the program's --help lists.
+#   PAGE  the page        MAN  man        HOST  the program
 set(ENV{MANWIDTH} 80)
 execute_process(COMMAND ${MAN} --warnings -E ascii -l ${PAGE} OUTPUT_VARIABLE text ERROR_VARIABLE warnings
                 RESULT_VARIABLE code)
@@ -11,11 +11,22 @@ endif()
 if(NOT warnings STREQUAL "")
   string(APPEND problems "man --warnings reports:\n${warnings}\n")
 endif()
-foreach(command DEMO RUN SWEEP VALIDATE)
+execute_process(COMMAND ${HOST} --help OUTPUT_VARIABLE help)
+string(REGEX MATCH "Subcommands:\n(  [^\n]*\n)+" listed "${help}")
+string(REGEX MATCHALL "\n  [a-z]+ " names "${listed}")
+if(NOT names)
+  string(APPEND problems "${HOST} --help lists no command\n")
+endif()
+foreach(name ${names})
+  string(STRIP "${name}" name)
+  string(TOUPPER "${name}" command)
   if(NOT text MATCHES "\nCOMMAND ${command}\n")
     string(APPEND problems "no section COMMAND ${command}\n")
   endif()
 endforeach()
+if(NOT text MATCHES "\nCOMMAND SWEEP\n")
+  string(APPEND problems "no section COMMAND SWEEP\n")
+endif()
 string(REPLACE "\n" ";" lines "${text}")
 foreach(line IN LISTS lines)
   string(LENGTH "${line}" length)
