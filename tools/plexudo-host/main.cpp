@@ -217,8 +217,12 @@ int main(int argc, char** argv) {
               << "host contract: module interface version " << plexudo::kModuleInterfaceVersion << "\n";
     return kAllHeld;
   }
-  if (!*demo && !*run && !*validate && !*sweep) {
-    std::cerr << "plexudo-host: name a command: demo, run, sweep or validate (--help lists them)\n";
+  if (app.get_subcommands().empty()) {
+    std::string names;
+    const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    for (size_t i = 0; i < commands.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == commands.size() ? " or " : ", ") + commands[i]->get_name();
+    std::cerr << "plexudo-host: name a command: " << names << " (--help lists them)\n";
     return kUnreadable;
   }
   run_options.color = UseColour(no_color);
