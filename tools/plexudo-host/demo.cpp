@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <optional>
 #include <string>
 
@@ -312,21 +313,29 @@ std::filesystem::path DefaultDemoLibrary() { return DataFolder() / "demo-library
 int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out) {
   const auto library = std::filesystem::absolute(options.library.empty() ? DefaultDemoLibrary() : options.library);
   const auto capture = library.parent_path() / "capture";
-  std::filesystem::create_directories(library.parent_path());
-  if (options.fresh) {
-    std::filesystem::remove(library);
-    std::filesystem::remove_all(library.string() + ".files");
-    std::filesystem::remove_all(capture);
+  bool made = false;
+  // A folder the file system refuses (a name too long, no right to write) is named with the
+  // option or the variable it came from.
+  try {
+    std::filesystem::create_directories(library.parent_path());
+    if (options.fresh) {
+      std::filesystem::remove(library);
+      std::filesystem::remove_all(library.string() + ".files");
+      std::filesystem::remove_all(capture);
+    }
+    std::filesystem::create_directories(capture);
+    made = !std::filesystem::exists(library);
+    if (!made && OlderDemoLibrary(library)) {
+      out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
+      std::filesystem::remove(library);
+      std::filesystem::remove_all(library.string() + ".files");
+      made = true;
+    }
+    if (made) BuildLibraryFile(library);
+  } catch (const std::filesystem::filesystem_error& error) {
+    const std::string from = options.library.empty() ? "the demo library ($XDG_DATA_HOME, else $HOME)" : "--library";
+    throw std::runtime_error(from + ": " + error.path1().string() + ": " + error.code().message());
   }
-  std::filesystem::create_directories(capture);
-  bool made = !std::filesystem::exists(library);
-  if (!made && OlderDemoLibrary(library)) {
-    out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
-    std::filesystem::remove(library);
-    std::filesystem::remove_all(library.string() + ".files");
-    made = true;
-  }
-  if (made) BuildLibraryFile(library);
   auto store = reference::DmStore::OpenFile(library);
   const VersionCounts before = CountVersions(*store);
   if (made)
