@@ -366,5 +366,66 @@ TEST(ComBoundary, ADmNumberBeyondItsTypeIsAnOverflowAndAnEmptyExceptionKeepsItsH
   }
 }
 
+// This program run as a host that ends without releasing its objects: its exit code, and what it
+// wrote to its standard output (the DM server reports a call that reached it after it was
+// unloaded). A host that has not ended after 60 seconds hangs, and is stopped.
+struct Exited {
+  DWORD code = 0;
+  bool hung = false;
+  std::string output;
+};
+Exited RunExitingHost(const std::wstring& mode) {
+  Exited exited;
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherited, 0)) return {1, false, "no pipe"};
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(program) + L"\" --exit-holding " + mode;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  startup.hStdError = write;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  CloseHandle(write);
+  if (!started) {
+    CloseHandle(read);
+    return {1, false, "not started"};
+  }
+  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    exited.hung = true;
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  GetExitCodeProcess(process.hProcess, &exited.code);
+  char buffer[512];
+  DWORD got = 0;
+  while (ReadFile(read, buffer, sizeof(buffer), &got, nullptr) && got > 0) exited.output.append(buffer, got);
+  CloseHandle(read);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return exited;
+}
+
+// What the objects share (the DM's proxies, the host's objects) goes with the last of them. A host
+// that ends without releasing them leaves them to the process: nothing is released or called while
+// the library is unloaded, when the DM client may be gone, and the process ends at once.
+TEST(ComBoundary, AHostThatEndsWithoutReleasingItsObjectsEndsCleanly) {
+  for (const wchar_t* mode : {L"objects", L"uninitialized"}) {
+    SCOPED_TRACE(ToUtf8(mode));
+    const Exited exited = RunExitingHost(mode);
+    EXPECT_FALSE(exited.hung);
+    EXPECT_EQ(0u, exited.code);
+    EXPECT_EQ("", exited.output);
+  }
+  // The ended host left the DM server registered in the prefix.
+  const TestDm dm;
+}
+
 }  // namespace
 }  // namespace plexudo::windows::test
