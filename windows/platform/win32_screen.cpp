@@ -339,7 +339,9 @@ void ShownForm::ReadTextBoxes() {
     const Control& control = form_.controls()[child.index];
     if (control.kind != ControlKind::TextBox) continue;
     const std::wstring text = WindowText(child.window);
-    if (text != control.text) form_.TypeText(control.name, text);
+    if (text == control.text) continue;
+    event_ = control.name + L"_Change";
+    form_.TypeText(control.name, text);
   }
 }
 
@@ -366,7 +368,11 @@ void ShownForm::OnCommand(int id, int code, HWND from) {
     switch (control->kind) {
       case ControlKind::TextBox:
         event_ = name + L"_Change";
-        if (code == EN_CHANGE) form_.TypeText(name, WindowText(from));
+        // A change the box announced before (EN_UPDATE, which reads every box) is not a second one.
+        if (code == EN_CHANGE) {
+          const std::wstring text = WindowText(from);
+          if (text != control->text) form_.TypeText(name, text);
+        }
         if (code == EN_SETFOCUS) form_.focus = name;
         break;
       case ControlKind::Button:
@@ -448,6 +454,12 @@ LRESULT CALLBACK ShownForm::WindowProc(HWND window, UINT message, WPARAM wparam,
     // log as a trap writes it, and the window keeps running.
     const ErrorTrap trap;
     IgnoreErrors([&] { LogError(shown->form_.form_name(), shown->event_, L""); });
+    // The form's own messages are done with as when the handler ends normally: a close box whose
+    // handler raised leaves the window to the form, which has not unloaded.
+    if (message == WM_COMMAND || message == WM_CLOSE) {
+      wake_if_ended();
+      return 0;
+    }
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
