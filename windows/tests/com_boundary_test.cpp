@@ -172,7 +172,13 @@ TEST(ComBoundary, AnswersThePlugInDoesNotUseCannotFailAFilingAfterItsSave) {
   EXPECT_EQ(S_OK, SaveDocument(connected, files, &names, &values, result, record_id));
   EXPECT_EQ(1, result);
   EXPECT_EQ(L"4711", record_id);
-  EXPECT_EQ(1, Count(dm.Journal(), L"Profile.Save(0)"));
+  const std::vector<std::wstring> journal = dm.Journal();
+  EXPECT_EQ(1, Count(journal, L"Profile.Save(0)"));
+  // Each odd answer was given.
+  for (const std::wstring member : {L"Version.Lock(", L"Version.NotifyUploadComplete(", L"Version.Unlock("})
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::wstring& call) {
+      return call.rfind(member, 0) == 0;
+    })) << ToUtf8(member) << testing::PrintToString(journal);
   SafeArrayDestroy(names);
   SafeArrayDestroy(values);
 }
