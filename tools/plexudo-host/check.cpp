@@ -204,8 +204,8 @@ void AddCheckOptions(CLI::App& command, CheckCommand& options) {
   command.add_option("--try-filing", options.try_filing,
                      "also file this file through the output step (profile form hidden) and report its number "
                      "and where its file was copied")
-      ->type_name("FILE")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingFile.description(""))
+      ->type_name("FILE");
   command.add_option("--profile-form", options.profile_form,
                      "the profile form --try-filing uses (default: the output step's, DEF_PROF)")
       ->type_name("NAME");
@@ -215,9 +215,10 @@ void AddCheckOptions(CLI::App& command, CheckCommand& options) {
                      "the token for reading RequiresRecordInFile (default: the one the DM issues to the user)")
       ->type_name("T");
   command.add_option("--simulate", options.simulate,
-                     "try the check's verdicts: the DM client is not installed, or the DM server's storage cannot "
-                     "be reached")
-      ->check(CLI::IsMember({"dm-client-missing", "storage-unreachable"}));
+                     "play a fault on the reference platform to see the check's verdicts: dm-client-missing (the DM "
+                     "client is not installed) or storage-unreachable (the DM server's storage cannot be reached)")
+      ->check(CLI::IsMember({"dm-client-missing", "storage-unreachable"}).description(""))
+      ->type_name("FAULT");
   command.add_flag("--json", options.json, "write the report as JSON");
   command.footer(
       "Exit codes of check:\n"
