@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # plexudo-check.exe under Wine: a log-in that passes every check, a refused log-in, a missing DM
 # client and a file copy that cannot reach the storage path. Run by windows/tests/run.sh in its
-# Wine prefix, with Plexudo.dll registered; BUILD is the folder holding plexudo-check.exe.
+# Wine prefix, with Plexudo.dll registered and no DM client, and leaves it so; BUILD is the folder
+# holding plexudo-check.exe.
 set -uo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,33 +84,10 @@ check login 0 "${login[@]}" --try-filing "$scan" -- \
 cmp -s "$out/scan.pdf" "$storage/4711_v1.pdf" || { echo "FAILED check login: the file is not in the storage"; failures=$((failures + 1)); }
 check json 0 "${login[@]}" --json -- '"id": "log_in"' '"verdict": "passed"' '"exit_code": 0' '"libraries": \['
 
-use_dm "$here/dm/catalogue.dm" "$here/dm/refused.dm"
-check refused 1 "${login[@]}" -- \
-  '^FAILED +the log-in: refused for ALICE on MAIN' 'the DM says: Invalid user name or password\.' \
-  '^skipped the libraries: not logged in'
-
-# A DM text that repeats the password: masked in the text and in the JSON report alike.
-use_dm "$here/dm/catalogue.dm" "$here/dm/refused_naming_password.dm"
-check refused_naming_password 1 "${login[@]}" -- 'the DM says: Password \*+ is not valid for ALICE\.'
-check refused_naming_password_json 1 "${login[@]}" --json -- '"dm_text": "Password \*+ is not valid for ALICE\."'
-
-use_dm "$here/dm/catalogue.dm" "$here/dm/storage_unreachable.dm"
-check storage_unreachable 1 "${login[@]}" --try-filing "$scan" -- \
-  '^FAILED +filing a document: the file could not be copied to the storage path Q:\\dmserver\\docs\\4712_v1\.pdf' \
-  'File Copy Failed\. Most likely because the NFS Server is not started on the DM Server!'
-
-no_dm
-check no_dm_client 1 "${login[@]}" -- \
-  '^FAILED +the DM client: not installed' \
-  'Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC\.' \
-  'what to do: install the eDocs DM client' '^skipped the log-in: no DM client'
-check no_password 2 --user ALICE -- 'no --password given, and no console to ask for it on'
-
 # At a console (a terminal through script(1)) the password is asked for and not echoed. It is
 # typed once the prompt is up, ending with Enter as Wine's console reads it (a carriage return).
 # Wine draws the console with escape sequences: a space is a cursor move.
 if command -v script >/dev/null; then
-  use_dm "$here/dm/catalogue.dm"
   rm -f "$out/prompt.fifo" "$out/prompt.raw"
   mkfifo "$out/prompt.fifo"
   (cd "$build" && exec script -qec "wine plexudo-check.exe --user ALICE --dm-library MAIN" /dev/null \
@@ -140,6 +118,28 @@ if command -v script >/dev/null; then
   fi
 fi
 
+use_dm "$here/dm/catalogue.dm" "$here/dm/refused.dm"
+check refused 1 "${login[@]}" -- \
+  '^FAILED +the log-in: refused for ALICE on MAIN' 'the DM says: Invalid user name or password\.' \
+  '^skipped the libraries: not logged in'
+
+# A DM text that repeats the password: masked in the text and in the JSON report alike.
+use_dm "$here/dm/catalogue.dm" "$here/dm/refused_naming_password.dm"
+check refused_naming_password 1 "${login[@]}" -- 'the DM says: Password \*+ is not valid for ALICE\.'
+check refused_naming_password_json 1 "${login[@]}" --json -- '"dm_text": "Password \*+ is not valid for ALICE\."'
+
+use_dm "$here/dm/catalogue.dm" "$here/dm/storage_unreachable.dm"
+check storage_unreachable 1 "${login[@]}" --try-filing "$scan" -- \
+  '^FAILED +filing a document: the file could not be copied to the storage path Q:\\dmserver\\docs\\4712_v1\.pdf' \
+  'File Copy Failed\. Most likely because the NFS Server is not started on the DM Server!'
+
+no_dm
+check no_dm_client 1 "${login[@]}" -- \
+  '^FAILED +the DM client: not installed' \
+  'Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC\.' \
+  'what to do: install the eDocs DM client' '^skipped the log-in: no DM client'
+check no_password 2 --user ALICE -- 'no --password given, and no console to ask for it on'
+
 # No Plexudo.dll registered for this architecture: the component fails, nothing else is tried.
 (cd "$build" && "${regsvr32[@]}" /s /u Plexudo.dll)
 check no_component 1 "${login[@]}" -- \
@@ -155,6 +155,9 @@ if [ -f "$other_build/Plexudo.dll" ] && [ "$(cat "$other_build/plexudo-arch" 2>/
   (cd "$other_build" && "${other_regsvr32[@]}" /s /u Plexudo.dll)
 fi
 (cd "$build" && "${regsvr32[@]}" /s Plexudo.dll)
+
+# The prefix is left as the other Windows tests expect it: Plexudo.dll registered, no DM client.
+no_dm
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures plexudo-check.exe check(s) failed"
