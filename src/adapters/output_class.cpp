@@ -174,12 +174,8 @@ int32_t Output_Class::IOutput_OutputDocument(const std::wstring& document_path,
 
     // 5. Only the final "." and extension go: "report.pdfx.pdf" keeps "report.pdfx".
     const std::shared_ptr<FileSystem> file_system = Require(SharedFileSystem, L"SharedFileSystem");
-    std::wstring base_name = file_system->GetFileName(document_path);
-    const std::wstring extension_suffix = L"." + file_system->GetExtensionName(document_path);
-    if (base_name.size() >= extension_suffix.size() &&
-        base_name.compare(base_name.size() - extension_suffix.size(), extension_suffix.size(), extension_suffix) == 0) {
-      base_name.erase(base_name.size() - extension_suffix.size());
-    }
+    const std::wstring file_name = file_system->GetFileName(document_path);
+    const std::wstring base_name = BaseNameOf(file_name, file_system->GetExtensionName(document_path));
 
     // 6.
     const std::wstring user_id = edocs->LastUserID();

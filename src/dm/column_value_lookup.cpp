@@ -39,10 +39,7 @@ int16_t EDocs_Class::ShowProfileFormColumnValueLookup(const std::wstring& profil
       LogMessage(L"Selecting Profile Form = " + profile_form_name, level::kProgress);
 
       // 4.
-      if (last_library_.empty())
-        LogMessage(L"Using Primary Library ", level::kProgress);
-      else
-        LogMessage(L"Using " + last_library_ + L" Library ", level::kProgress);
+      LogRuleLibrary();
       profile = RuleLibrary()->NewProfileByFormName(profile_form_name);
 
       // 5.

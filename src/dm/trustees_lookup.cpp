@@ -45,11 +45,7 @@ int16_t EDocs_Class::ShowTrusteesLookup(const std::wstring& profile_form_name, s
     SetMousePointer(MousePointer::Hourglass);
 
     // 2.
-    if (last_library_.empty()) {
-      LogMessage(L"Using Primary Library ", level::kProgress);
-    } else {
-      LogMessage(L"Using " + last_library_ + L" Library ", level::kProgress);
-    }
+    LogRuleLibrary();
     const std::shared_ptr<dm::Library> library = RuleLibrary();
 
     // 3.

@@ -480,7 +480,7 @@ TEST_F(UploadDocumentTest, AFailedCopyUnlocksTheVersionAndReleasesTheDocument) {
 }
 
 // A fault at each DM call of a full upload: the upload answers False and the library holds
-// what the calls before the fault made, never a locked version.
+// what the calls before the fault made, never a locked version nor a document left selected.
 TEST(UploadDocumentFaults, AFaultAtEachDmCall) {
   std::vector<reference::JournalEntry> calls;
   {
@@ -503,7 +503,6 @@ TEST(UploadDocumentFaults, AFaultAtEachDmCall) {
     return calls.size();
   };
   const size_t first_save = index_of(L"Profile.Save");
-  const size_t select = index_of(L"Profile.SelectForEditing");
   const size_t end_edit = index_of(L"TrusteeList.EndEdit");
   const size_t lock = index_of(L"Version.Lock");
   ASSERT_LT(lock, calls.size());
@@ -536,9 +535,8 @@ TEST(UploadDocumentFaults, AFaultAtEachDmCall) {
     EXPECT_EQ(document.has_value(), k > first_save);
     if (!document) continue;
     for (const auto& version : tb.store->Versions(kNextNumber)) EXPECT_FALSE(version.locked);
-    // Selected for editing from the trustee step until the release; a fault after the lock
-    // releases it.
-    EXPECT_EQ(document->selected_for_editing, k > select && k <= lock);
+    // Selected for editing from the trustee step until the release; the trap releases it.
+    EXPECT_FALSE(document->selected_for_editing);
     EXPECT_EQ(tb.store->Trustees(kNextNumber).size(), k > end_edit ? 2u : 0u);
     EXPECT_EQ(tb.store->Parents(kNextNumber), (std::vector<int32_t>{kInvoices}));
   }
