@@ -415,6 +415,27 @@ TEST_F(UploadDocumentTest, TrusteeEntries) {
   }
 }
 
+// Arrays past a 16-bit count: every element is used. The element past the 32,767th is the one
+// that counts: a blank value or an invalid entry for each element before it.
+TEST_F(UploadDocumentTest, MoreThan32767IndexFieldsOrTrusteeEntriesAreAllUsed) {
+  constexpr size_t kElements = 32768;
+  UploadArgs fields = Upload();
+  fields.udf_names.assign(kElements, L"CLIENT_ID");
+  fields.udf_values.assign(kElements, L" ");
+  fields.udf_values.back() = L"C32768";
+  fields.udf_types.assign(kElements, L"String");
+  ASSERT_TRUE(fields.Run());
+  EXPECT_EQ(tb.store->Document(std::stoi(fields.record_id))->columns.at(L"CLIENT_ID"), L"C32768");
+
+  UploadArgs trustees = Upload();
+  trustees.trustees.assign(kElements, L"not an entry");
+  trustees.trustees.back() = L"CLERKS||G||13";
+  ASSERT_TRUE(trustees.Run());
+  const int32_t number = std::stoi(trustees.record_id);
+  EXPECT_EQ(tb.store->Trustees(number), (std::vector<TrusteeInfo>{{L"CLERKS", true, 13}}));
+  EXPECT_EQ(tb.store->Document(number)->columns.at(L"$DEFAULT_RIGHTS"), L"1");
+}
+
 TEST_F(UploadDocumentTest, ATrusteeTheDmRefusesLeavesTheSavedDocumentWithoutContent) {
   UploadArgs args = Upload();
   args.trustees = {L"DMADMIN||P||255", L"NOBODY||P||1"};
