@@ -58,6 +58,7 @@ SelectLocation_Form::SelectLocation_Form() : FormModel(L"SelectLocation_Form") {
   Control libraries = Make(L"ProfileType_ComboBox", ControlKind::ComboBox, L"", 840, 600, 1935, 345, kPictureBox,
                            kControlFont, L"Choose the library");
   libraries.sorted = true;
+  libraries.drop_down_list = true;
   AddControl(std::move(libraries));
   Control form_label =
       Make(L"Form_Label", ControlKind::Label, L"Profile Form:", 2880, 600, 1095, 375, kPictureBox, kControlFont);
@@ -66,6 +67,7 @@ SelectLocation_Form::SelectLocation_Form() : FormModel(L"SelectLocation_Form") {
   Control forms = Make(L"Form_ComboBox", ControlKind::ComboBox, L"", 4080, 600, 2055, 345, kPictureBox, kControlFont,
                        L"Choose the profile form");
   forms.sorted = true;
+  forms.drop_down_list = true;
   AddControl(std::move(forms));
   Control location_id =
       Make(L"LocationID_Textbox", ControlKind::TextBox, L"", 120, 1800, 1455, 285, L"", kFrameFont);
