@@ -57,3 +57,7 @@ plexudo_mutant(plexudo_mutant_pointer SOURCE src/dm/session.cpp
   REPLACE "pointer_back.emplace(" "pointer_back.reset()@SEMICOLON@ (void)("
           "    Connected = true@SEMICOLON@\n    return true@SEMICOLON@\n  } catch"
           "    Connected = true@SEMICOLON@\n    if (screen) screen->SetMousePointer(MousePointer::Default)@SEMICOLON@\n    return true@SEMICOLON@\n  } catch")
+# Filing that gives nothing back on a failure: the version it locked stays locked and the
+# document stays selected for editing.
+plexudo_mutant(plexudo_mutant_held SOURCE src/dm/held_document.cpp
+  REPLACE "void HeldDocument::Undo() noexcept {\n" "void HeldDocument::Undo() noexcept {\n  if (source_) return@SEMICOLON@\n")
