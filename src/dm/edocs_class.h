@@ -81,6 +81,8 @@ class EDocs_Class {
                    std::wstring& document_name);
 
  private:
+  friend class ConnectRun;  // the steps of Connect (session.cpp)
+
   // The DM Application object, or the missing-object error. The caller holds the reference.
   std::shared_ptr<dm::Application> Application() const;
   // The library rule: an empty LastLibrary means the Application object's primary library,
