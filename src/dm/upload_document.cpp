@@ -327,11 +327,7 @@ bool EDocs_Class::UploadDocument(EDocs_Build_Enum edocs_build, const std::wstrin
     if (!upload.profile) return false;
     ReadNewProfile(upload);
 
-    std::wstring name = docname;
-    if (TrimText(docname).empty()) {
-      const std::wstring file_name = file_system->GetFileName(document_path);
-      name = BaseNameOf(file_name, file_system->GetExtensionName(document_path));
-    }
+    const std::wstring name = TrimText(docname).empty() ? file_system->BaseName(document_path) : docname;
     const std::wstring author = author_id.empty() ? last_user_id_ : author_id;
     SetSystemColumns(upload, {name, author, application_id, type_id, typist_id, storage}, trustees.empty());
     SetUserColumns(upload, udf_names, udf_values, udf_types);

@@ -60,9 +60,6 @@ bool IsDecimalNumeral(const std::wstring& text) noexcept;
 // type mismatch (13); a number past the type's range raises the overflow (6).
 int32_t ToInt32(const std::wstring& text);
 int64_t ToInt64(const std::wstring& text);
-// A file's base name: its name without the final "." and extension ("report.pdfx.pdf" with the
-// extension "pdf" gives "report.pdfx"); the name unchanged when it does not end so.
-std::wstring BaseNameOf(const std::wstring& file_name, const std::wstring& extension);
 // Leading and trailing blanks removed.
 std::wstring TrimText(const std::wstring& text);
 // Splits text at every occurrence of separator ("a;b" -> {"a","b"}; "" -> {""}).

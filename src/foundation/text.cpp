@@ -104,13 +104,6 @@ int64_t ToInt64(const std::wstring& text) {
   return ToWholeNumber(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), L"64-bit");
 }
 
-std::wstring BaseNameOf(const std::wstring& file_name, const std::wstring& extension) {
-  const std::wstring suffix = L"." + extension;
-  if (file_name.size() < suffix.size() || file_name.compare(file_name.size() - suffix.size(), suffix.size(), suffix))
-    return file_name;
-  return file_name.substr(0, file_name.size() - suffix.size());
-}
-
 char32_t FoldCase(char32_t code) noexcept { return Map(code, Mapping::Fold); }
 
 std::wstring FoldCaseText(const std::wstring& text) { return MapText(text, Mapping::Fold); }
