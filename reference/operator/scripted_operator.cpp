@@ -52,8 +52,8 @@ void ScriptedOperator::Drive(FormModel& form) {
     switch (action.kind) {
       case OperatorAction::Kind::Type:
         if (!form.TypeText(action.control, action.text)) {
-          Fail(form, L"cannot type into " + action.control + L": it is a " + NoTypingStyle(form.control(action.control)) +
-                         L" and takes only the choice of an entry");
+          Fail(form, L"cannot type into " + action.control + L": it is a " +
+                         NoTypingStyle(form.control(action.control)) + L" and takes only the choice of an entry");
           return;
         }
         break;

@@ -65,7 +65,6 @@ constexpr ParameterRow kOutputParameters[] = {
     {L"udf_value_4", L"UDF Value 4", parameter_kind::kText, L"", L"Enter the User Defined Field value.", false},
 };
 
-
 // The output parameters as the host hands them in; the last record of each identifier wins.
 struct OutputRequest {
   std::wstring app_id, author_id, docname, profile_form, storage, type_id, typist_id;
@@ -158,7 +157,8 @@ int32_t FileAtChosenLocation(EDocs_Class& edocs, const std::wstring& document_pa
              level::kAll);
   edocs.ChangeCurrentLibrary(saved.library);
   request.profile_form = saved.profile_form;
-  if (saved.id != SharedLastImportedRecordID) return FileNewDocument(edocs, document_path, request, saved.id, new_number);
+  if (saved.id != SharedLastImportedRecordID)
+    return FileNewDocument(edocs, document_path, request, saved.id, new_number);
   // The version belongs to the imported document, whose number is the one filed.
   const std::wstring record_id = SharedLastImportedRecordID;
   const std::wstring document_name = SharedLastImportedDocumentName;

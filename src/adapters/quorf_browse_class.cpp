@@ -80,8 +80,8 @@ int32_t QuorfBrowse_Class::IQuorf_BrowseField(std::vector<PluginParameter>& quor
     const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
 
     // A later record of the same identifier wins.
-    std::map<std::wstring, std::wstring> values =
-        LastValues(*helper, quorf_parameters, {L"browse_mode", L"display_documents", L"profile_form_name", L"column_name"});
+    std::map<std::wstring, std::wstring> values = LastValues(
+        *helper, quorf_parameters, {L"browse_mode", L"display_documents", L"profile_form_name", L"column_name"});
     const std::wstring& mode = values[L"browse_mode"];
     const bool show_documents = values[L"display_documents"] == L"Yes";
     const std::wstring& form_name = values[L"profile_form_name"];
