@@ -206,7 +206,7 @@ class Watcher {
       }
       Fail(report.index, "no document is left without content",
            "document " + std::to_string(document) + " has no version with a file" +
-               (baseline_ ? " (the fault came before the DM's save)" : ""));
+               (baseline_ ? " (not after the DM's save in the step with the fault)" : ""));
       excused_contentless_.insert(document);  // said once
     }
     // The steps that check a new connection object say what they expect.
