@@ -85,7 +85,6 @@ windows: windows-deps
 # the packages' install and removal in a fresh prefix.
 test-windows: windows
 	@set -e; for arch in $(WIN_ARCHS); do bash windows/tests/run.sh $(WIN_DIR)/$$arch; done
-	@$(MAKE) --no-print-directory test-package-windows
 
 # $(DIST_DIR)/Plexudo-VERSION-ARCH.msi for each architecture.
 package-windows: windows

@@ -291,7 +291,7 @@ LONG ImportInto(const TestHost& host, const std::wstring& folder_path, std::wstr
   SysFreeString(folder);
   returned.assign(path, SysStringLen(path));
   SysFreeString(path);
-  SafeArrayDestroy(parameters);
+  DestroyArray(parameters);
   return result;
 }
 
@@ -509,7 +509,7 @@ TEST(DmBinding, AFailedImportLeavesTheDocumentTheOutputStepOffers) {
   operator_thread.join();
   SysFreeString(previous);
   SysFreeString(document);
-  SafeArrayDestroy(parameters);
+  DestroyArray(parameters);
   EXPECT_EQ(0, result);
   const std::vector<LogLine>& lines = host.log->lines;
   for (const LogLine& line : std::vector<LogLine>{
