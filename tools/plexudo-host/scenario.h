@@ -206,6 +206,14 @@ Scenario ReadScenarioFile(const std::filesystem::path& file, const Variables& va
 // `origin` names the text in messages.
 Scenario ReadScenarioText(const std::string& text, const std::string& origin, const Variables& variables);
 
+// What any file read as a scenario may hold: its size, how deep its values nest and how many
+// values it expands to through its aliases. A scenario needs a small part of each.
+inline constexpr size_t kMaxScenarioBytes = 16 * 1024 * 1024;
+inline constexpr int kMaxYamlDepth = 64;
+inline constexpr size_t kMaxYamlValues = 200000;
+// Raises ScenarioError at the line where a limit is passed.
+void CheckYamlLimits(const YAML::Node& root, const std::string& origin);
+
 std::string PointerName(MousePointer pointer);
 
 }  // namespace plexudo::host

@@ -538,6 +538,7 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
   YAML::Node original;
   try {
     original = YAML::LoadFile(file.string());
+    CheckYamlLimits(original, file.string());
     if (!original.IsMap() || !original["steps"] || !original["steps"].IsSequence())
       throw ScenarioError(file.string(), 0, "a scenario needs steps: a list of host calls");
   } catch (const YAML::Exception& error) {
@@ -553,6 +554,7 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
   SuiteResult suite;
   suite.name = "sweep " + file.string();
   suite.file = file.string();
+  suite.started = std::time(nullptr);
   out << "sweep " << file.string() << "\n";
 
   // The run without an added fault: its counts say where the faults go.
@@ -583,7 +585,15 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
   std::map<std::string, int> by_boundary;
   for (const auto& position : positions) ++by_boundary[position.boundary];
   int reproduced = 0;
+  int position_index = 0;
   for (const auto& position : positions) {
+    if (options.begin) {
+      CaseResult begun;
+      begun.name = position.Label();
+      begun.file = file.string();
+      options.begin(begun, position_index, static_cast<int>(positions.size()));
+    }
+    ++position_index;
     YAML::Node root = WithoutExpectations(swept);
     AddFault(root, position);
     AppendCheck(root, &clean.records, static_cast<size_t>(own_steps));
@@ -623,6 +633,7 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
         while (std::getline(text, line)) out << "           " << Masked(line) << "\n";
       }
     }
+    if (options.finished) options.finished(report);
     suite.cases.push_back(std::move(report));
   }
   suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -645,27 +656,43 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
 
 }  // namespace
 
-int SweepScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module, std::ostream& target,
-                       const SweepOptions& options) {
+int SweepScenarioFile(const std::filesystem::path& file, PlexudoModule& module, std::ostream& target,
+                      const SweepOptions& options, std::vector<SuiteResult>& suites) {
   RedactingBuffer redacting(target);
   std::ostream out(&redacting);
-  std::vector<SuiteResult> suites;
+  const int result = SweepFile(file, module, out, options, suites);
+  if (result == kUnreadable) suites.push_back({"sweep " + file.string(), file.string(), "cannot be read", {}, 0, 0});
+  out << std::flush;
+  return result;
+}
+
+int SweepSummary(size_t files, const std::vector<SuiteResult>& suites, std::ostream& out, const SweepOptions& options) {
   int code = kAllHeld;
-  for (const auto& file : files) {
-    const int result = SweepFile(file, module, out, options, suites);
-    if (result == kUnreadable || (result == kExpectationFailed && code == kAllHeld)) code = result;
-    if (result == kUnreadable) suites.push_back({"sweep " + file.string(), file.string(), "cannot be read", {}, 0});
-    out << std::flush;
-  }
   int runs = 0, failed = 0;
   for (const auto& suite : suites) {
+    if (suite.error) code = kUnreadable;
+    if (suite.failed() && code == kAllHeld) code = kExpectationFailed;
     runs += static_cast<int>(suite.cases.size());
     failed += suite.failed();
   }
-  out << "sweep: " << files.size() << " scenarios, " << runs << " runs, " << failed << " invariant failures\n"
+  out << "sweep: " << files << " scenarios, " << runs << " runs, " << failed << " invariant failures\n"
       << std::flush;
-  if (!options.junit.empty()) WriteReportFile(suites, options.junit, true, "plexudo-host sweep");
+  for (const auto& [file, junit] : {std::pair{options.junit, true}, std::pair{options.json, false}}) {
+    if (file.empty()) continue;
+    try {
+      WriteReportFile(suites, file, junit, "plexudo-host sweep");
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string(junit ? "--junit: " : "--json: ") + error.what());
+    }
+  }
   return code;
+}
+
+int SweepScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module, std::ostream& target,
+                       const SweepOptions& options) {
+  std::vector<SuiteResult> suites;
+  for (const auto& file : files) SweepScenarioFile(file, module, target, options, suites);
+  return SweepSummary(files.size(), suites, target, options);
 }
 
 }  // namespace plexudo::host
