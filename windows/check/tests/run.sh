@@ -71,10 +71,12 @@ rm -f "$storage"/*
 printf 'a scanned page\n' >"$out/scan.pdf"
 scan=$(winepath -w "$out/scan.pdf")
 login=(--user ALICE --password alice-secret --dm-library MAIN)
+# The version the DLL's version resource carries: the project's.
+version=$(head -n 1 "$here/../../../VERSION")
 
 use_dm "$here/dm/catalogue.dm"
 check login 0 "${login[@]}" --try-filing "$scan" -- \
-  '^ok +the component: registered for x(64|86), version .*Plexudo\.dll' \
+  "^ok +the component: registered for $arch, version $version: .*Plexudo\\.dll" \
   '^ok +the DM client: installed' '^ok +the log-in: ALICE is logged in to MAIN' \
   '^ok +the libraries: 2 libraries: MAIN, ARCHIVE' '^ok +the profile forms: 1 in MAIN' \
   'DEF_PROF: DOCNAME String, CREATION_DATE Date \(read-only\), PAGE_COUNT Integer' \
