@@ -141,6 +141,9 @@ check no_dm_client 1 "${login[@]}" -- \
   'Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC\.' \
   'what to do: install the eDocs DM client' '^skipped the log-in: no DM client'
 check no_password 2 --user ALICE -- 'no --password given, and no console to ask for it on'
+check no_user 2 --password alice-secret -- '--user is required' '^usage: plexudo-check\.exe --user U'
+check unknown_argument 2 "${login[@]}" --library MAIN -- 'unknown argument --library'
+check no_filing_file 2 "${login[@]}" --try-filing 'C:\no\such\scan.pdf' -- '--try-filing: no such file: C:\\no\\such\\scan\.pdf'
 
 # No Plexudo.dll registered for this architecture: the component fails, nothing else is tried.
 (cd "$build" && "${regsvr32[@]}" /s /u Plexudo.dll)
