@@ -85,6 +85,11 @@ check login 0 "${login[@]}" --try-filing "$scan" -- \
   '^every check passed: 8 passed'
 cmp -s "$out/scan.pdf" "$storage/4711_v1.pdf" || { echo "FAILED check login: the file is not in the storage"; failures=$((failures + 1)); }
 check json 0 "${login[@]}" --json -- '"id": "log_in"' '"verdict": "passed"' '"exit_code": 0' '"libraries": \['
+# The JSON report is all the output there is, and any JSON reader takes it.
+if ! python3 -m json.tool "$out/json.out" >/dev/null; then
+  echo "FAILED check json: the output is not JSON"
+  failures=$((failures + 1))
+fi
 
 # At a console (a terminal through script(1)) the password is asked for and not echoed. It is
 # typed once the prompt is up, ending with Enter as Wine's console reads it (a carriage return).
