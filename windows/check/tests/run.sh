@@ -37,6 +37,8 @@ no_dm() {
   (cd "$build" && "${regsvr32[@]}" /s /u TestDmServer.dll)
   unset PLEXUDO_TEST_DM_SCRIPT
 }
+# However the script ends, the prefix is left without a DM client, as the other tests expect it.
+trap no_dm EXIT
 
 # check NAME EXIT ARGUMENTS -- PATTERN...: runs the check, then compares the exit code and looks
 # for each pattern (an extended regular expression) in its output. No output may show the
@@ -165,9 +167,6 @@ if [ -f "$other_build/Plexudo.dll" ] && [ "$(cat "$other_build/plexudo-arch" 2>/
   (cd "$other_build" && "${other_regsvr32[@]}" /s /u Plexudo.dll)
 fi
 (cd "$build" && "${regsvr32[@]}" /s Plexudo.dll)
-
-# The prefix is left as the other Windows tests expect it: Plexudo.dll registered, no DM client.
-no_dm
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures plexudo-check.exe check(s) failed"
