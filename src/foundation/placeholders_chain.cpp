@@ -1,0 +1,520 @@
+// The chained replacement, linear in the text and the answers.
+//
+// Every occurrence of a match begins with "<<" and ends with ">>". What an occurrence at a "<<"
+// can be is decided by the text from there up to a point fixed by the routine's token kinds (its
+// "key"): for "<<(" the name up to ")>>", for "<<F" the digits up to ">>", for "<<S" the text up
+// to the first ">>" after the "S". Each "<<" whose key equals a match's key is kept in that key's
+// bucket, so a replacement finds its occurrences without reading the text. A replacement changes
+// keys only near its occurrences: the keys that reached into an occurrence, and those that start
+// in the answer put in its place; they are computed again there and nowhere else.
+#include "foundation/placeholders_chain.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "foundation/handled_error.h"
+#include "foundation/shared_code.h"
+
+namespace plexudo {
+namespace {
+
+using Traits = std::char_traits<wchar_t>;
+
+bool IsLineEnd(wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\u2028' || c == L'\u2029'; }
+
+constexpr uint64_t kBase = 0x100000001B3ull;
+
+// The next "<<" at or after from, or npos.
+size_t FindOpening(std::wstring_view text, size_t from) {
+  while (from + 1 < text.size()) {
+    const wchar_t* hit = Traits::find(text.data() + from, text.size() - from - 1, L'<');
+    if (!hit) break;
+    from = static_cast<size_t>(hit - text.data());
+    if (text[from + 1] == L'<') return from;
+    from += 2;
+  }
+  return std::wstring_view::npos;
+}
+
+char32_t Unit(wchar_t c) { return static_cast<char32_t>(c); }
+
+// The key of a folded token: the whole token, or for "<<S" the part up to its first ">>" after
+// the "S".
+std::wstring KeyOf(const std::wstring& folded) {
+  if (folded.size() > 2 && folded[2] == L's') {
+    const size_t close = folded.find(L">>", 3);
+    if (close != std::wstring::npos) return folded.substr(0, close + 2);
+  }
+  return folded;
+}
+
+uint64_t HashOf(const std::wstring& folded) {
+  uint64_t hash = 0;
+  for (const wchar_t c : folded) hash = hash * kBase + Unit(c);
+  return hash;
+}
+
+}  // namespace
+
+// The working text as a list of characters, with the buckets of the keys of the matches still
+// to replace.
+class LinkedText {
+ public:
+  LinkedText(const std::wstring& text, const std::vector<std::wstring>& folded_matches, size_t first_step, bool field)
+      : field_(field) {
+    steps_.resize(folded_matches.size());
+    std::unordered_map<std::wstring, uint32_t> bucket_of;
+    for (size_t i = first_step; i < folded_matches.size(); ++i) {
+      Step& step = steps_[i];
+      step.pattern = folded_matches[i];
+      const std::wstring key = KeyOf(step.pattern);
+      step.simple = key.size() == step.pattern.size();
+      const auto [it, added] = bucket_of.try_emplace(key, static_cast<uint32_t>(buckets_.size()));
+      if (added) {
+        buckets_.push_back(Bucket{key, {}, std::nullopt, 0});
+        bucket_index_[Index(key.size(), HashOf(key))].push_back(it->second);
+      }
+      step.bucket = it->second;
+      if (key.size() > 2 && key[2] == L's') {
+        cap_keyed_s_ = std::max(cap_keyed_s_, key.size());
+      } else {
+        cap_keyed_ = std::max(cap_keyed_, key.size());
+      }
+    }
+    walk_cap_ = std::max(cap_keyed_, cap_keyed_s_) + 3;
+
+    ch_.reserve(text.size() + 1);
+    ch_.push_back(L'\0');  // node 0: the list's ends
+    next_.reserve(text.size() + 1);
+    prev_.reserve(text.size() + 1);
+    next_.push_back(0);
+    prev_.push_back(0);
+    for (const wchar_t c : text) Append(c);
+    if (!text.empty()) Rekey(next_[0], prev_[0]);
+  }
+
+  // Replaces the occurrences of step i; check is told their number first and may raise.
+  void Replace(size_t i, const std::wstring& answer, const std::function<void(size_t, size_t)>& check) {
+    const Step& step = steps_[i];
+    Bucket& bucket = buckets_[step.bucket];
+    const size_t length = step.pattern.size();
+    if (step.simple && FoldCaseText(answer) == step.pattern) {
+      // Only the letters change and every key stays as it is. When the members are known to be
+      // spelled so already (the same token asked again), nothing is written.
+      check(bucket.members.size(), length);
+      Respell(step.bucket, answer);
+      return;
+    }
+    std::vector<Node> occurrences = step.simple ? std::vector<Node>(bucket.members.begin(), bucket.members.end())
+                                                : LeftmostOccurrences(bucket, step.pattern);
+    check(occurrences.size(), length);
+    if (occurrences.empty()) return;
+    struct Junction {
+      Node left, first, last;  // first and last of the answer, 0 when it is empty
+    };
+    std::vector<Junction> junctions;
+    junctions.reserve(occurrences.size());
+    for (const Node start : occurrences) {
+      const Node left = prev_[start];
+      Node end = start;
+      for (size_t k = 0;; ++k) {
+        if (ch_[end] == L'<') Forget(end);
+        prev_[end] = kGone;
+        if (k + 1 == length) break;
+        end = next_[end];
+      }
+      const Node right = next_[end];
+      next_[left] = right;
+      prev_[right] = left;
+      Junction junction{left, 0, 0};
+      Node at = left;
+      for (const wchar_t c : answer) {
+        const Node node = Insert(c, at);
+        if (!junction.first) junction.first = node;
+        junction.last = node;
+        at = node;
+      }
+      junctions.push_back(junction);
+    }
+    for (const Junction& junction : junctions) {
+      Node anchor, last;
+      if (junction.first) {
+        anchor = prev_[junction.first];
+        last = junction.last;
+      } else {
+        if (junction.left == 0 || prev_[junction.left] == kGone) continue;  // nothing new starts here
+        anchor = last = junction.left;
+      }
+      Rekey(anchor == 0 ? junction.first : WalkBack(anchor), last);
+    }
+  }
+
+  std::wstring Render(size_t length) const {
+    std::wstring out;
+    out.reserve(length);
+    for (Node x = next_[0]; x != 0; x = next_[x]) out += ch_[x];
+    return out;
+  }
+
+ private:
+  using Node = uint32_t;
+  static constexpr Node kGone = UINT32_MAX;  // prev_ of a node taken out of the text
+
+  struct Step {
+    std::wstring pattern;  // the match, folded
+    uint32_t bucket = 0;
+    bool simple = true;  // the key is the whole match
+  };
+  struct Bucket {
+    std::wstring key;
+    std::unordered_set<Node> members;  // every "<<" whose key this is
+    // The letters every member has, while that is known: set when they are all written, valid
+    // while no member joined since and, for an "<<S" key (which may hold other keys), while no
+    // other letters were written anywhere (stamp equals letters_written_).
+    std::optional<std::wstring> spelling;
+    uint64_t stamp = 0;
+  };
+  struct Candidate {
+    uint32_t bucket;
+  };
+
+  static uint64_t Index(size_t length, uint64_t hash) { return hash ^ (static_cast<uint64_t>(length) << 40); }
+
+  void Append(wchar_t c) {
+    const Node node = static_cast<Node>(ch_.size());
+    ch_.push_back(c);
+    const Node last = prev_[0];
+    next_.push_back(0);
+    prev_.push_back(last);
+    next_[last] = node;
+    prev_[0] = node;
+  }
+
+  Node Insert(wchar_t c, Node after) {
+    const Node node = static_cast<Node>(ch_.size());
+    ch_.push_back(c);
+    const Node before = next_[after];
+    next_.push_back(before);
+    prev_.push_back(after);
+    next_[after] = node;
+    prev_[before] = node;
+    return node;
+  }
+
+  // The folded character at x; a surrogate pair folds as one character.
+  char32_t FoldAt(Node x) const {
+    const char32_t c = Unit(ch_[x]);
+    if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 0x20 : c;
+    if constexpr (sizeof(wchar_t) == 2) {
+      auto high = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+      auto low = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+      if (high(c) && next_[x] != 0 && low(Unit(ch_[next_[x]]))) {
+        const char32_t code = 0x10000 + ((c - 0xD800) << 10) + (Unit(ch_[next_[x]]) - 0xDC00);
+        return 0xD800 + ((FoldCase(code) - 0x10000) >> 10);
+      }
+      if (low(c) && prev_[x] != 0 && high(Unit(ch_[prev_[x]]))) {
+        const char32_t code = 0x10000 + ((Unit(ch_[prev_[x]]) - 0xD800) << 10) + (c - 0xDC00);
+        return 0xDC00 + ((FoldCase(code) - 0x10000) & 0x3FF);
+      }
+    }
+    return FoldCase(c);
+  }
+
+  bool MatchesAt(Node x, const std::wstring& folded) const {
+    for (const wchar_t c : folded) {
+      if (x == 0 || FoldAt(x) != Unit(c)) return false;
+      x = next_[x];
+    }
+    return true;
+  }
+
+  // The third character of the "<<" at x, folded, or 0 when x starts no "<<".
+  char32_t Kind(Node x) const {
+    if (ch_[x] != L'<') return 0;
+    const Node second = next_[x];
+    if (second == 0 || ch_[second] != L'<' || next_[second] == 0) return 0;
+    return FoldAt(next_[second]);
+  }
+
+  // Takes x out of its bucket.
+  void Forget(Node x) {
+    const auto it = candidates_.find(x);
+    if (it == candidates_.end()) return;
+    buckets_[it->second.bucket].members.erase(x);
+    candidates_.erase(it);
+  }
+
+  // Writes answer, which folds to the bucket's key, over every member. A member's letters may
+  // lie inside an "<<S" key or hold other keys, so those buckets no longer know their letters.
+  void Respell(uint32_t id, const std::wstring& answer) {
+    Bucket& bucket = buckets_[id];
+    const bool holds_keys = bucket.key[2] == L's';
+    if (bucket.spelling == answer && (!holds_keys || bucket.stamp == letters_written_)) return;
+    ++letters_written_;
+    for (const Node x : bucket.members) {
+      Node y = x;
+      for (size_t k = 0; k < answer.size(); ++k, y = next_[y]) {
+        if (k > 0 && ch_[y] == L'<') {
+          const auto it = candidates_.find(y);
+          if (it != candidates_.end()) buckets_[it->second.bucket].spelling.reset();
+        }
+        ch_[y] = answer[k];
+      }
+    }
+    bucket.spelling = answer;
+    bucket.stamp = letters_written_;
+  }
+
+  // Puts x in the bucket of the key of that length and hash, if x's text is that key.
+  void Keyed(Node x, size_t length, uint64_t hash) {
+    const auto it = bucket_index_.find(Index(length, hash));
+    if (it == bucket_index_.end()) return;
+    for (const uint32_t id : it->second) {
+      Bucket& bucket = buckets_[id];
+      if (bucket.key.size() != length || !MatchesAt(x, bucket.key)) continue;
+      bucket.members.insert(x);
+      candidates_[x] = Candidate{id};
+      bucket.spelling.reset();
+      return;
+    }
+  }
+
+  // The first node whose key may reach past anchor: keys hold no line end, and a key starting
+  // before a ">>" that lies wholly at or before anchor ends there.
+  Node WalkBack(Node anchor) const {
+    Node start = anchor;
+    for (size_t walked = 0; start != 0 && walked < walk_cap_; ++walked) {
+      const Node before = prev_[start];
+      if (before == 0 || IsLineEnd(ch_[before])) break;
+      if (ch_[before] == L'>' && ch_[start] == L'>') break;
+      start = before;
+    }
+    return start;
+  }
+
+  // Computes again the keys of every "<<" from first to last.
+  void Rekey(Node first, Node last) {
+    for (Node x = first;; x = next_[x]) {
+      if (ch_[x] == L'<') Forget(x);
+      if (x == last) break;
+    }
+    for (Node x = first;; x = next_[x]) {
+      const char32_t kind = Kind(x);
+      if (field_ ? kind == U'f' : kind == U'(') KeyForward(x, kind);
+      if (x == last) break;
+    }
+    if (!field_ && cap_keyed_s_) KeysOfS(first, last);
+  }
+
+  // "<<(" and a name of letters and spaces up to ")>>"; "<<F", one or two digits, ">>".
+  void KeyForward(Node x, char32_t kind) {
+    uint64_t hash = 0;
+    size_t length = 0;
+    Node y = x;
+    auto take = [&] {
+      hash = hash * kBase + FoldAt(y);
+      ++length;
+      y = next_[y];
+    };
+    take();
+    take();
+    take();
+    auto is = [&](wchar_t c) { return y != 0 && ch_[y] == c; };
+    if (kind == U'(') {
+      while (y != 0 && length < cap_keyed_) {
+        const char32_t c = FoldAt(y);
+        if (c != U' ' && (c < U'a' || c > U'z')) break;
+        take();
+      }
+      if (length == 3 || length + 3 > cap_keyed_ || !is(L')')) return;
+      take();
+    } else {
+      auto digit = [&] { return y != 0 && ch_[y] >= L'0' && ch_[y] <= L'9'; };
+      if (!digit()) return;
+      take();
+      if (digit()) take();
+    }
+    if (!is(L'>')) return;
+    take();
+    if (!is(L'>')) return;
+    take();
+    Keyed(x, length, hash);
+  }
+
+  // "<<S" up to the first ">>" after the "S": one pass from right to left, so that many "<<S"
+  // before one ">>" cost one reading of the text between.
+  void KeysOfS(Node first, Node last) {
+    Node end = last;
+    for (size_t k = 0; k < cap_keyed_s_ + 2 && next_[end] != 0 && !IsLineEnd(ch_[next_[end]]); ++k) end = next_[end];
+    struct Sum {
+      uint64_t hash, power;
+      size_t length;
+    };
+    std::vector<Sum> sums;  // one per ">>" that may end a key, the nearest last
+    bool in_range = false;
+    for (Node x = end;; x = prev_[x]) {
+      if (x == last) in_range = true;
+      if (IsLineEnd(ch_[x])) {
+        sums.clear();
+      } else {
+        const uint64_t c = FoldAt(x);
+        for (Sum& sum : sums) {
+          sum.hash += c * sum.power;
+          sum.power *= kBase;
+          ++sum.length;
+        }
+        if (x != end && ch_[x] == L'>' && ch_[next_[x]] == L'>') sums.push_back({c * kBase + U'>', kBase * kBase, 2});
+        // A key's ">>" starts three or more after its "<<": the nearest such ">>" ends it, and
+        // those farther away end no key from here on.
+        auto ending = std::find_if(sums.rbegin(), sums.rend(), [](const Sum& s) { return s.length >= 5; });
+        if (ending != sums.rend()) sums.erase(sums.begin(), ending.base() - 1);
+        while (!sums.empty() && sums.front().length > cap_keyed_s_) sums.erase(sums.begin());
+        if (in_range && !sums.empty() && sums.front().length >= 5 && Kind(x) == U's')
+          Keyed(x, sums.front().length, sums.front().hash);
+      }
+      if (x == first) break;
+    }
+  }
+
+  // The occurrences of a match whose key is only its beginning, left to right without overlaps.
+  std::vector<Node> LeftmostOccurrences(const Bucket& bucket, const std::wstring& pattern) const {
+    std::unordered_set<Node> starts;
+    for (const Node x : bucket.members)
+      if (MatchesAt(x, pattern)) starts.insert(x);
+    std::unordered_set<Node> covered;
+    for (const Node x : starts) {
+      Node y = x;
+      for (size_t k = 1; k < pattern.size(); ++k) {
+        y = next_[y];
+        if (starts.count(y)) covered.insert(y);
+      }
+    }
+    std::vector<Node> chosen;
+    for (const Node head : starts) {
+      if (covered.count(head)) continue;
+      size_t chosen_left = 0, union_left = 0;
+      for (Node y = head;; y = next_[y]) {
+        if (starts.count(y)) {
+          if (chosen_left == 0) {
+            chosen.push_back(y);
+            chosen_left = pattern.size();
+          }
+          union_left = std::max(union_left, pattern.size());
+        }
+        if (chosen_left) --chosen_left;
+        if (--union_left == 0) break;
+      }
+    }
+    return chosen;
+  }
+
+  const bool field_;
+  std::wstring ch_;
+  std::vector<Node> next_, prev_;
+  std::vector<Step> steps_;
+  std::vector<Bucket> buckets_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> bucket_index_;
+  std::unordered_map<Node, Candidate> candidates_;
+  size_t cap_keyed_ = 0, cap_keyed_s_ = 0, walk_cap_ = 0;
+  uint64_t letters_written_ = 0;
+};
+
+ChainedReplacement::ChainedReplacement(const std::wstring& text, std::vector<PlaceholderMatch> matches, bool field)
+    : text_(text),
+      matches_(std::move(matches)),
+      field_(field),
+      limit_(ExpansionLimit(text.size())),
+      length_(text.size()) {
+  if (matches_.empty()) return;
+  spliced_ = OnlyAtMatches();
+  if (!spliced_) {
+    StartLinked(0);
+    return;
+  }
+  // The first match of each kind (equal ignoring case) and how many there are of it.
+  first_of_kind_.resize(matches_.size());
+  kind_count_.assign(matches_.size(), 0);
+  std::unordered_map<std::wstring, size_t> kinds;
+  for (size_t i = 0; i < matches_.size(); ++i) {
+    const size_t first = kinds.try_emplace(FoldCaseText(Match(i)), i).first->second;
+    first_of_kind_[i] = first;
+    ++kind_count_[first];
+  }
+}
+
+ChainedReplacement::~ChainedReplacement() = default;
+
+void ChainedReplacement::StartLinked(size_t first_step) {
+  std::vector<std::wstring> folded(matches_.size());
+  for (size_t i = first_step; i < matches_.size(); ++i) folded[i] = FoldCaseText(Match(i));
+  const std::wstring working = first_step == 0 ? text_ : Result();
+  linked_ = std::make_unique<LinkedText>(working, folded, first_step, field_);
+  spliced_ = false;
+}
+
+void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
+  if (spliced_ && answer.find_first_of(L"<>") != std::wstring::npos) StartLinked(i);
+  if (linked_) {
+    linked_->Replace(i, answer, [&](size_t occurrences, size_t length) {
+      if (occurrences) CheckLength(occurrences, length, answer.size());
+    });
+    return;
+  }
+  if (first_of_kind_[i] == i) CheckLength(kind_count_[i], matches_[i].length, answer.size());
+  answers_.push_back(answer);
+}
+
+std::wstring ChainedReplacement::Result() const {
+  if (linked_) return linked_->Render(length_);
+  if (!spliced_) return text_;
+  std::wstring out;
+  out.reserve(length_);
+  size_t from = 0;
+  for (size_t j = 0; j < matches_.size(); ++j) {
+    const size_t first = first_of_kind_[j];
+    if (first >= answers_.size()) continue;  // its kind is not replaced yet
+    out.append(text_, from, matches_[j].position - from);
+    out += answers_[first];
+    from = matches_[j].position + matches_[j].length;
+  }
+  out.append(text_, from, std::wstring::npos);
+  return out;
+}
+
+// True when every "<<" of the text starts a match and every ">>" ends one: then an occurrence of
+// a match, which begins at a "<<" and ends at the next ">>", is a match of its kind.
+bool ChainedReplacement::OnlyAtMatches() const {
+  const std::wstring_view text(text_);
+  size_t next = 0;
+  for (size_t at = FindOpening(text, 0); at != std::wstring_view::npos; at = FindOpening(text, at + 1)) {
+    while (next < matches_.size() && matches_[next].position < at) ++next;
+    if (next == matches_.size() || matches_[next].position != at) return false;
+  }
+  next = 0;
+  for (size_t from = 0; from + 1 < text.size();) {
+    const wchar_t* hit = Traits::find(text.data() + from, text.size() - from - 1, L'>');
+    if (!hit) break;
+    const size_t at = static_cast<size_t>(hit - text.data());
+    from = at + 1;
+    if (text[at + 1] != L'>') continue;
+    while (next < matches_.size() && matches_[next].position + matches_[next].length - 2 < at) ++next;
+    if (next == matches_.size() || matches_[next].position + matches_[next].length - 2 != at) return false;
+  }
+  return true;
+}
+
+// Every length here stays within the bound, so nothing below can overflow.
+void ChainedReplacement::CheckLength(size_t occurrences, size_t match_length, size_t answer_length) {
+  const size_t kept = length_ - occurrences * match_length;
+  if (answer_length != 0 && occurrences > (limit_ - kept) / answer_length) {
+    past_bound_ = true;
+    throw HandledError(error_number::kOutOfStringSpace, error_text::kOutOfStringSpace);
+  }
+  length_ = kept + occurrences * answer_length;
+}
+
+}  // namespace plexudo
