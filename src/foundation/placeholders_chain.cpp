@@ -430,7 +430,7 @@ ChainedReplacement::ChainedReplacement(const std::wstring& text, std::vector<Pla
       limit_(ExpansionLimit(text.size())),
       length_(text.size()) {
   if (matches_.empty()) return;
-  spliced_ = OnlyAtMatches();
+  spliced_ = OccurrencesAreMatches();
   if (!spliced_) {
     StartLinked(0);
     return;
@@ -438,11 +438,20 @@ ChainedReplacement::ChainedReplacement(const std::wstring& text, std::vector<Pla
   // The first match of each kind (equal ignoring case) and how many there are of it.
   first_of_kind_.resize(matches_.size());
   kind_count_.assign(matches_.size(), 0);
+  folded_kind_.resize(matches_.size());
+  between_openings_.assign(matches_.size(), false);
+  kind_answer_.resize(matches_.size());
   std::unordered_map<std::wstring, size_t> kinds;
   for (size_t i = 0; i < matches_.size(); ++i) {
-    const size_t first = kinds.try_emplace(FoldCaseText(Match(i)), i).first->second;
+    std::wstring folded = FoldCaseText(Match(i));
+    const auto [it, added] = kinds.try_emplace(folded, i);
+    const size_t first = it->second;
+    if (added) folded_kind_[i] = std::move(folded);
     first_of_kind_[i] = first;
     ++kind_count_[first];
+    const size_t end = matches_[i].position + matches_[i].length;
+    if (matches_[i].position > 0 && text_[matches_[i].position - 1] == L'<' && end < text_.size() && text_[end] == L'<')
+      between_openings_[first] = true;
   }
 }
 
@@ -457,15 +466,27 @@ void ChainedReplacement::StartLinked(size_t first_step) {
 }
 
 void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
-  if (spliced_ && answer.find_first_of(L"<>") != std::wstring::npos) StartLinked(i);
+  if (spliced_) {
+    // An answer that may start an occurrence of its own, or whose removal may join two "<",
+    // ends the splicing: the rest is replaced on the linked text.
+    const size_t first = first_of_kind_[i];
+    const bool has_opening = answer.find(L'<') != std::wstring::npos;
+    if ((has_opening && FoldCaseText(answer) != folded_kind_[first]) || (answer.empty() && between_openings_[first]))
+      StartLinked(i);
+  }
   if (linked_) {
     linked_->Replace(i, answer, [&](size_t occurrences, size_t length) {
       if (occurrences) CheckLength(occurrences, length, answer.size());
     });
     return;
   }
-  if (first_of_kind_[i] == i) CheckLength(kind_count_[i], matches_[i].length, answer.size());
-  answers_.push_back(answer);
+  // The matches of the kind are its occurrences the first time; later only when the answer in
+  // their place is the match again in other letters.
+  const size_t first = first_of_kind_[i];
+  std::optional<std::wstring>& in_place = kind_answer_[first];
+  if (in_place && FoldCaseText(*in_place) != folded_kind_[first]) return;
+  CheckLength(kind_count_[first], in_place ? in_place->size() : matches_[i].length, answer.size());
+  in_place = answer;
 }
 
 std::wstring ChainedReplacement::Result() const {
@@ -475,34 +496,41 @@ std::wstring ChainedReplacement::Result() const {
   out.reserve(length_);
   size_t from = 0;
   for (size_t j = 0; j < matches_.size(); ++j) {
-    const size_t first = first_of_kind_[j];
-    if (first >= answers_.size()) continue;  // its kind is not replaced yet
+    const std::optional<std::wstring>& in_place = kind_answer_[first_of_kind_[j]];
+    if (!in_place) continue;  // its kind is not replaced yet
     out.append(text_, from, matches_[j].position - from);
-    out += answers_[first];
+    out += *in_place;
     from = matches_[j].position + matches_[j].length;
   }
   out.append(text_, from, std::wstring::npos);
   return out;
 }
 
-// True when every "<<" of the text starts a match and every ">>" ends one: then an occurrence of
-// a match, which begins at a "<<" and ends at the next ">>", is a match of its kind.
-bool ChainedReplacement::OnlyAtMatches() const {
+// True when an occurrence of a match can only be a match of its kind, as long as no answer holds
+// a "<" (other than the match itself in other letters) and no removed match leaves two "<"
+// side by side. An occurrence begins with "<<" and the character that starts a token, in the
+// letters the replacement folds; every such "<<" of the text must start a match. Matches do not
+// overlap, so each stays as it was until its kind is replaced, and a name or field token is
+// decided by its own characters. An "<<S" token runs to the last ">>" of its line; when it holds
+// no ">>" before its end, no other "<<S" token can be found in its place.
+bool ChainedReplacement::OccurrencesAreMatches() const {
   const std::wstring_view text(text_);
   size_t next = 0;
   for (size_t at = FindOpening(text, 0); at != std::wstring_view::npos; at = FindOpening(text, at + 1)) {
+    if (at + 2 >= text.size()) break;
+    const wchar_t c = text[at + 2];
+    const char32_t folded = FoldCase(Unit(c));
+    const bool starts_token = field_ ? folded == U'f' : (c == L'(' || folded == U's');
+    if (!starts_token) continue;
     while (next < matches_.size() && matches_[next].position < at) ++next;
     if (next == matches_.size() || matches_[next].position != at) return false;
   }
-  next = 0;
-  for (size_t from = 0; from + 1 < text.size();) {
-    const wchar_t* hit = Traits::find(text.data() + from, text.size() - from - 1, L'>');
-    if (!hit) break;
-    const size_t at = static_cast<size_t>(hit - text.data());
-    from = at + 1;
-    if (text[at + 1] != L'>') continue;
-    while (next < matches_.size() && matches_[next].position + matches_[next].length - 2 < at) ++next;
-    if (next == matches_.size() || matches_[next].position + matches_[next].length - 2 != at) return false;
+  if (!field_) {
+    for (const PlaceholderMatch& m : matches_) {
+      if (text[m.position + 2] == L'(') continue;
+      const std::wstring_view inside = text.substr(m.position + 2, m.length - 3);  // up to the last ">" but one
+      if (inside.find(L">>") != std::wstring_view::npos) return false;
+    }
   }
   return true;
 }

@@ -4,6 +4,7 @@
 // previous replacements left it. Declared here so the tests and benchmarks reach it.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ class ChainedReplacement {
   std::wstring Result() const;
 
  private:
-  bool OnlyAtMatches() const;
+  bool OccurrencesAreMatches() const;
   void CheckLength(size_t occurrences, size_t match_length, size_t answer_length);
   void StartLinked(size_t first_step);
 
@@ -50,7 +51,9 @@ class ChainedReplacement {
   // character and each replacement touches only its occurrences.
   bool spliced_ = false;
   std::vector<size_t> first_of_kind_, kind_count_;
-  std::vector<std::wstring> answers_;
+  std::vector<std::wstring> folded_kind_;      // by first of kind: its match, folded
+  std::vector<bool> between_openings_;         // by first of kind: some match of it has "<" on both sides
+  std::vector<std::optional<std::wstring>> kind_answer_;  // by first of kind: the answer in its place
   std::unique_ptr<LinkedText> linked_;
 };
 

@@ -94,6 +94,31 @@ TEST_F(PlaceholderChainDifferentialTest, ResultsEqualThePlainChainOnRandomAndHos
   }
 }
 
+// Texts where every "<<" that could start a token starts a match, with strays that cannot
+// (as "<<x"), nested and doubled brackets, and answers that are empty, plain, hold ">" or are the
+// token in other letters: the replacement splices these, and must still give the chain's result.
+TEST_F(PlaceholderChainDifferentialTest, SplicedTextsGiveThePlainChainsResult) {
+  static const std::vector<std::wstring> system = {
+      L"<<(A)>>", L"<<(a)>>", L"<<S1>>\n", L"<<s1>>", L"<<S2 x>>\n", L"<<x", L"<", L">", L">>", L"<<<", L">>>", L"\n",
+      L"w", L"<<(B c)>>", L"<<(Operator Name)>>", L"<<S<<x>>\n", L"<<S1>>>\n", L"<<\u017f1>>", L"<<(\u212a)>>",
+      L"<<<<<<(A)>>>>>>", L"<<(A)>><<"};
+  static const std::vector<std::wstring> fields = {L"<<F1>>", L"<<f1>>", L"<<F12>>", L"<<x",     L"<", L">",
+                                                   L">>",     L"<<<",    L"w",       L"<<F1>><<", L"<<<<F2>>>>"};
+  for (const bool field : {false, true}) {
+    const std::vector<std::wstring>& fragments = field ? fields : system;
+    std::mt19937 random(field ? 5 : 6);
+    for (uint32_t round = 0; round < 4000; ++round) {
+      std::wstring text;
+      for (size_t k = random() % 16; k > 0; --k) text += fragments[random() % fragments.size()];
+      PoolSettings plain_host(round);
+      const std::wstring expected = text.empty() ? L"" : PlainChain(text, field, plain_host);
+      SharedSystemSettings = std::make_shared<PoolSettings>(round);
+      ASSERT_EQ(ToUtf8(field ? ReplaceFieldPlaceholders(text) : ReplaceSystemPlaceholders(text)), ToUtf8(expected))
+          << (field ? "field" : "system") << " round " << round << " text: " << ToUtf8(text);
+    }
+  }
+}
+
 // The shapes that used to fold the whole text once per match, at a size where that would show:
 // each must give the plain chain's result.
 TEST_F(PlaceholderChainDifferentialTest, HostileShapesGiveThePlainChainsResult) {
