@@ -24,18 +24,23 @@ std::atomic<size_t> live_bytes{0};
 std::atomic<size_t> peak_bytes{0};
 std::atomic<size_t> disk_syncs{0};
 
+std::atomic<bool> tracking_peak{false};  // only the memory rows follow the peak
+
 void* Counted(void* block) {
   if (!block) throw std::bad_alloc();
-  const size_t now = live_bytes.fetch_add(malloc_usable_size(block)) + malloc_usable_size(block);
-  size_t peak = peak_bytes.load();
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+  const size_t size = malloc_usable_size(block);
+  const size_t now = live_bytes.fetch_add(size, std::memory_order_relaxed) + size;
+  if (tracking_peak.load(std::memory_order_relaxed)) {
+    size_t peak = peak_bytes.load();
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+    }
   }
   return block;
 }
 
 void Uncounted(void* block) noexcept {
   if (!block) return;
-  live_bytes.fetch_sub(malloc_usable_size(block));
+  live_bytes.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
   std::free(block);
 }
 }  // namespace
@@ -77,7 +82,10 @@ std::vector<CountRow>& CountRows() {
 
 size_t LiveHeap() { return live_bytes.load(); }
 size_t PeakHeap() { return peak_bytes.load(); }
-void ResetPeak() { peak_bytes.store(live_bytes.load()); }
+void ResetPeak() {
+  tracking_peak.store(true);
+  peak_bytes.store(live_bytes.load());
+}
 size_t DiskSyncs() { return disk_syncs.load(); }
 
 std::string Bytes(double bytes) {

@@ -36,7 +36,8 @@ class AnsweringSettings : public SystemSettings {
   Answer answer_;
 };
 
-std::wstring ShortAnswer(const std::wstring& text) { return L"value " + std::to_wstring(text.size()); }
+// An answer shorter than most tokens, made without formatting a number, so the host stays cheap.
+std::wstring ShortAnswer(const std::wstring& text) { return std::wstring(L"value ") + static_cast<wchar_t>(L'0' + text.size() % 10); }
 
 bool IsLineEnd(wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\u2028' || c == L'\u2029'; }
 bool IsPlainLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }

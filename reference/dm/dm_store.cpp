@@ -183,7 +183,10 @@ void DmStore::CreateSchema() {
 
 std::error_code DmStore::CopyIntoStorage(const std::filesystem::path& source,
                                          const std::filesystem::path& target) const {
-  const std::filesystem::path partial = target.parent_path() / ("." + target.filename().string() + ".partial");
+  std::string name(1, '.');
+  name += target.filename().string();
+  name += ".partial";
+  const std::filesystem::path partial = target.parent_path() / name;
   std::error_code ec;
   std::filesystem::copy_file(source, partial, std::filesystem::copy_options::overwrite_existing, ec);
   if (!ec) {

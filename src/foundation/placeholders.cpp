@@ -154,14 +154,13 @@ std::wstring ReplaceSystemPlaceholders(const std::wstring& text) {
     LogMessage(L"Looking for system placeholders (e.g. <<S1>>) in text: " + text, level::kDetail);
     working.emplace(text, FindSystemPlaceholders(text), false);
     for (size_t i = 0; i < working->size(); ++i) {
-      const std::wstring match = working->Match(i);
       // The host knows these three names by their numbered tokens, but only written exactly so.
-      std::wstring token = match;
-      if (match == L"<<(Operator Name)>>") {
+      std::wstring token = working->Match(i);
+      if (token == L"<<(Operator Name)>>") {
         token = L"<<S2>>";
-      } else if (match == L"<<(Date Processed)>>") {
+      } else if (token == L"<<(Date Processed)>>") {
         token = L"<<S3>>";
-      } else if (match == L"<<(Time Processed)>>") {
+      } else if (token == L"<<(Time Processed)>>") {
         token = L"<<S4>>";
       }
       LogMessage(L"Found System Placeholder regex match: " + token, level::kDetail);

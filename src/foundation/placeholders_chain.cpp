@@ -441,6 +441,7 @@ ChainedReplacement::ChainedReplacement(const std::wstring& text, std::vector<Pla
   folded_kind_.resize(matches_.size());
   between_openings_.assign(matches_.size(), false);
   kind_answer_.resize(matches_.size());
+  kind_in_place_again_.assign(matches_.size(), false);
   std::unordered_map<std::wstring, size_t> kinds;
   for (size_t i = 0; i < matches_.size(); ++i) {
     std::wstring folded = FoldCaseText(Match(i));
@@ -471,7 +472,8 @@ void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
     // ends the splicing: the rest is replaced on the linked text.
     const size_t first = first_of_kind_[i];
     const bool has_opening = answer.find(L'<') != std::wstring::npos;
-    if ((has_opening && FoldCaseText(answer) != folded_kind_[first]) || (answer.empty() && between_openings_[first]))
+    if ((has_opening && (answer.size() != folded_kind_[first].size() || FoldCaseText(answer) != folded_kind_[first])) ||
+        (answer.empty() && between_openings_[first]))
       StartLinked(i);
   }
   if (linked_) {
@@ -484,9 +486,10 @@ void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
   // their place is the match again in other letters.
   const size_t first = first_of_kind_[i];
   std::optional<std::wstring>& in_place = kind_answer_[first];
-  if (in_place && FoldCaseText(*in_place) != folded_kind_[first]) return;
+  if (in_place && !kind_in_place_again_[first]) return;
   CheckLength(kind_count_[first], in_place ? in_place->size() : matches_[i].length, answer.size());
   in_place = answer;
+  kind_in_place_again_[first] = answer.size() == folded_kind_[first].size() && FoldCaseText(answer) == folded_kind_[first];
 }
 
 std::wstring ChainedReplacement::Result() const {

@@ -54,6 +54,7 @@ class ChainedReplacement {
   std::vector<std::wstring> folded_kind_;      // by first of kind: its match, folded
   std::vector<bool> between_openings_;         // by first of kind: some match of it has "<" on both sides
   std::vector<std::optional<std::wstring>> kind_answer_;  // by first of kind: the answer in its place
+  std::vector<bool> kind_in_place_again_;                 // by first of kind: that answer is the match again
   std::unique_ptr<LinkedText> linked_;
 };
 
