@@ -87,14 +87,19 @@ class LinkedText {
     }
     walk_cap_ = std::max(cap_keyed_, cap_keyed_s_) + 3;
 
-    ch_.reserve(text.size() + 1);
-    ch_.push_back(L'\0');  // node 0: the list's ends
-    next_.reserve(text.size() + 1);
-    prev_.reserve(text.size() + 1);
-    next_.push_back(0);
-    prev_.push_back(0);
-    for (const wchar_t c : text) Append(c);
-    if (!text.empty()) Rekey(next_[0], prev_[0]);
+    // Node 0 holds the list's ends; character i of the text is node i + 1.
+    const size_t n = text.size();
+    ch_.reserve(n + 1);
+    ch_.push_back(L'\0');
+    ch_ += text;
+    next_.resize(n + 1);
+    prev_.resize(n + 1);
+    for (size_t i = 0; i <= n; ++i) {
+      next_[i] = static_cast<Node>(i + 1);
+      prev_[i] = static_cast<Node>(i == 0 ? n : i - 1);
+    }
+    next_[n] = 0;
+    if (n) KeyText(text);
   }
 
   // Replaces the occurrences of step i; check is told their number first and may raise.
@@ -156,7 +161,13 @@ class LinkedText {
   std::wstring Render(size_t length) const {
     std::wstring out;
     out.reserve(length);
-    for (Node x = next_[0]; x != 0; x = next_[x]) out += ch_[x];
+    // Runs of nodes that follow each other in storage are copied whole.
+    for (Node x = next_[0]; x != 0;) {
+      const Node start = x;
+      while (next_[x] == x + 1) ++x;
+      out.append(ch_, start, x - start + 1);
+      x = next_[x];
+    }
     return out;
   }
 
@@ -183,16 +194,6 @@ class LinkedText {
   };
 
   static uint64_t Index(size_t length, uint64_t hash) { return hash ^ (static_cast<uint64_t>(length) << 40); }
-
-  void Append(wchar_t c) {
-    const Node node = static_cast<Node>(ch_.size());
-    ch_.push_back(c);
-    const Node last = prev_[0];
-    next_.push_back(0);
-    prev_.push_back(last);
-    next_[last] = node;
-    prev_[0] = node;
-  }
 
   Node Insert(wchar_t c, Node after) {
     const Node node = static_cast<Node>(ch_.size());
@@ -294,6 +295,69 @@ class LinkedText {
       start = before;
     }
     return start;
+  }
+
+  // The keys of the text as first linked, found from its "<<" alone. An "<<S" key is read
+  // directly when the keys together are not much longer than the text; otherwise (many "<<S"
+  // before one far ">>") in one pass from right to left.
+  void KeyText(const std::wstring& text) {
+    const size_t n = text.size();
+    std::vector<size_t> s_starts;
+    for (size_t p = FindOpening(text, 0); p != std::wstring_view::npos && p + 2 < n; p = FindOpening(text, p + 1)) {
+      const Node x = static_cast<Node>(p + 1);
+      const char32_t kind = Kind(x);
+      if (field_ ? kind == U'f' : kind == U'(') {
+        KeyForward(x, kind);
+      } else if (!field_ && kind == U's' && cap_keyed_s_) {
+        s_starts.push_back(p);
+      }
+    }
+    if (s_starts.empty()) return;
+    // The first ">>" at or after a position, and the first line end: asked for positions that
+    // only grow, so each part of the text is read once.
+    size_t close = 0, line_end = 0;
+    bool have_close = false, have_line_end = false;
+    auto first_close = [&](size_t from) {
+      if (!have_close || from > close) {
+        size_t j = from;
+        while (j + 1 < n && !(text[j] == L'>' && text[j + 1] == L'>')) ++j;
+        close = j + 1 < n ? j : n;
+        have_close = true;
+      }
+      return close;
+    };
+    auto first_line_end = [&](size_t from) {
+      if (!have_line_end || from > line_end) {
+        size_t j = from;
+        while (j < n && !IsLineEnd(text[j])) ++j;
+        line_end = j;
+        have_line_end = true;
+      }
+      return line_end;
+    };
+    struct Key {
+      size_t start, length;
+    };
+    std::vector<Key> keys;
+    size_t cost = 0;
+    for (const size_t p : s_starts) {
+      const size_t c = first_close(p + 3);
+      if (c == n || first_line_end(p) < c + 2) continue;
+      const size_t length = c + 2 - p;
+      if (length > cap_keyed_s_) continue;
+      keys.push_back({p, length});
+      cost += length;
+      if (cost > 4 * n + 64) {
+        KeysOfS(next_[0], prev_[0]);
+        return;
+      }
+    }
+    for (const Key& key : keys) {
+      uint64_t hash = 0;
+      Node y = static_cast<Node>(key.start + 1);
+      for (size_t k = 0; k < key.length; ++k, y = next_[y]) hash = hash * kBase + FoldAt(y);
+      Keyed(static_cast<Node>(key.start + 1), key.length, hash);
+    }
   }
 
   // Computes again the keys of every "<<" from first to last.
