@@ -291,6 +291,28 @@ void RegisterPlaceholderBenchmarks() {
                       return Pair{Replace(large, false, ShortAnswer), Replace(text, false, ShortAnswer)};
                     }});
 
+  // For comparison: what 4 times the text costs the plain scanner and a plain copy of the text,
+  // where the text no longer fits the processor's caches as it did.
+  Rows().push_back({"(scanner, 4 times the text: 1,000 tokens per 1 MB)", 0, [] {
+                      const Text large = std::make_shared<const std::wstring>(MakeText(4'000'000, 4'000, false));
+                      const Text text = std::make_shared<const std::wstring>(MakeText(1'000'000, 1'000, false));
+                      return Pair{Scan(large, false), Scan(text, false)};
+                    }});
+  Rows().push_back({"(two copies of the text, 4 times the text: 1 MB)", 0, [] {
+                      const Text large = std::make_shared<const std::wstring>(MakeText(4'000'000, 4'000, false));
+                      const Text text = std::make_shared<const std::wstring>(MakeText(1'000'000, 1'000, false));
+                      auto copies = [](Text t) {
+                        return Side{[t] {
+                                      std::wstring line = L"Looking for system placeholders: " + *t;
+                                      benchmark::DoNotOptimize(line);
+                                      std::wstring result = *t;
+                                      benchmark::DoNotOptimize(result);
+                                    },
+                                    {}};
+                      };
+                      return Pair{copies(large), copies(text)};
+                    }});
+
   MemoryRows().push_back({"peak heap, system placeholders in 10 MB with 10,000 tokens", [] {
                             InstallHost(ShortAnswer);
                             const std::wstring text = MakeText(10'000'000, 10'000, false);
