@@ -524,6 +524,9 @@ void CompareState(const Expectations& expect, Station& station, std::vector<std:
       if (locked != *want.locked)
         failures.push_back(Difference(what + " locked versions", NumbersText(*want.locked), NumbersText(locked)));
     }
+    if (want.selected_for_editing && *want.selected_for_editing != doc->selected_for_editing)
+      failures.push_back(Difference(what + " selected for editing", *want.selected_for_editing ? "true" : "false",
+                                    doc->selected_for_editing ? "true" : "false"));
     if (want.parents) {
       const auto parents = store.Parents(want.number);
       if (parents != *want.parents)
@@ -602,6 +605,30 @@ constexpr char kYellow[] = "33";
 class NullBuffer : public std::streambuf {
  protected:
   int overflow(int c) override { return traits_type::not_eof(c); }
+};
+
+// Hands on what it is given and keeps a copy: the transcript of the step being run, for the
+// reports of a failing one.
+class CopyingBuffer : public std::streambuf {
+ public:
+  explicit CopyingBuffer(std::streambuf* target) : target_(target) {}
+  std::string Take() { return std::exchange(copy_, {}); }
+
+ protected:
+  int overflow(int c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    copy_ += traits_type::to_char_type(c);
+    return target_->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    copy_.append(text, static_cast<size_t>(count));
+    return target_->sputn(text, count);
+  }
+  int sync() override { return target_->pubsync(); }
+
+ private:
+  std::streambuf* target_;
+  std::string copy_;
 };
 
 std::string StepName(const Step& step, int index) {
@@ -826,6 +853,7 @@ WorkFolder::~WorkFolder() {
 std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file) {
   std::error_code error;
   const auto status = std::filesystem::status(file, error);
+  if (error && error != std::errc::no_such_file_or_directory) return error.message();
   if (error || !std::filesystem::exists(status)) return "there is no such file";
   if (std::filesystem::is_directory(status)) return "it is a folder";
   if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
@@ -932,10 +960,13 @@ bool RunOptions::Selects(int index, const Step& step) const {
 
 RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::shared_ptr<reference::DmStore> store,
                        const std::filesystem::path& work_dir, std::ostream& target, const RunOptions& options) {
-  RedactingBuffer redacting(target);
+  // What is shown (nothing when quiet) is also copied, masked, for the reports.
   NullBuffer discard;
-  std::streambuf* const shown = options.mask_transcript ? static_cast<std::streambuf*>(&redacting) : target.rdbuf();
-  std::ostream out(options.quiet ? static_cast<std::streambuf*>(&discard) : shown);
+  CopyingBuffer copying(options.quiet ? static_cast<std::streambuf*>(&discard) : target.rdbuf());
+  std::ostream copied(&copying);
+  RedactingBuffer redacting(copied);
+  std::streambuf* const shown = options.mask_transcript ? static_cast<std::streambuf*>(&redacting) : &copying;
+  std::ostream out(shown);
   const std::string file = scenario.file.string();
   for (const auto& secret : scenario.secrets) Redactor::Instance().Remember(secret);
   RunOutcome outcome;
@@ -955,7 +986,7 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     station.CreateConnection();
     if (!station.connection) {
       out << kIndent << Paint("FAILED", kRed, options) << " the plug-in made no Connection_Class\n";
-      CaseResult made{"[0] Connection_Class", file, 0, {"the plug-in made no Connection_Class"}, {}, false, 0};
+      CaseResult made{"[0] Connection_Class", file, 0, {"the plug-in made no Connection_Class"}, {}, false, 0, {}, {}};
       outcome.cases.push_back(std::move(made));
       outcome.failed_steps = 1;
       return outcome;
@@ -971,14 +1002,14 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     const int number = index++;
     const bool selected = options.Selects(number, step);
     if (number > last_selected || outcome.stopped) {
-      outcome.cases.push_back({StepName(step, number), file, step.line, {}, {}, true, 0});
+      outcome.cases.push_back({StepName(step, number), file, step.line, {}, {}, true, 0, {}, {}});
       continue;
     }
     if (!selected) {
       // Run as set-up, out of the transcript; a failure is told with the next selected step.
       out.rdbuf(&discard);
       CaseResult setup = RunStep(station, step, number, out, options, file);
-      out.rdbuf(options.quiet ? static_cast<std::streambuf*>(&discard) : shown);
+      out.rdbuf(shown);
       for (const auto& line : LocationLines(setup)) setup_notes.push_back("a set-up step did not hold: " + line);
       setup.failures.clear();
       setup.skipped = true;
@@ -986,6 +1017,8 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
       continue;
     }
     ++outcome.steps;
+    out << std::flush;
+    copying.Take();
     CaseResult one = RunStep(station, step, number, out, options, file);
     while (!one.failures.empty() && options.retry && options.retry(step, one))
       one = RunStep(station, step, number, out, options, file);
@@ -994,12 +1027,15 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
       one.warnings.push_back(std::move(note));
     }
     setup_notes.clear();
+    out << std::flush;
+    std::string transcript = copying.Take();
     if (!one.failures.empty()) {
       ++outcome.failed_steps;
       if (options.stop_on_failure) outcome.stopped = true;
+      one.transcript = std::move(transcript);
     }
+    if (options.finished) options.finished(one);
     outcome.cases.push_back(std::move(one));
-    out << std::flush;
   }
   out << std::flush;
   return outcome;
@@ -1027,56 +1063,86 @@ std::vector<std::filesystem::path> ScenarioFilesOf(const std::vector<std::filesy
   return files;
 }
 
+std::string StepLabel(const Step& step, int index) { return StepName(step, index); }
+
+SuiteResult RunScenarioFile(const std::filesystem::path& file, PlexudoModule& module, std::ostream& out,
+                            const RunOptions& options, const std::filesystem::path& work_dir, bool* stopped) {
+  const auto started = std::chrono::steady_clock::now();
+  SuiteResult suite;
+  suite.file = file.string();
+  suite.name = file.string();
+  suite.started = std::time(nullptr);
+  Variables variables{{"work", work_dir.wstring()},
+                      {"scenario_dir", std::filesystem::absolute(file).parent_path().wstring()}};
+  try {
+    if (std::filesystem::is_directory(file)) throw ScenarioError(file.string(), 0, "the folder holds no *.yaml scenario");
+    const Scenario scenario = ReadScenarioFile(file, variables);
+    if (!scenario.name.empty()) suite.name = scenario.name;
+    if (options.filtered()) {
+      bool any = false;
+      for (size_t i = 0; i < scenario.steps.size() && !any; ++i)
+        any = options.Selects(static_cast<int>(i) + 1, scenario.steps[i]);
+      if (!any)
+        throw ScenarioError(file.string(), 0,
+                            "no step matches the --step or --name given (the file has " +
+                                std::to_string(scenario.steps.size()) + " steps, numbered from 1)");
+    }
+    auto store = PrepareLibrary(scenario, work_dir);
+    if (!options.quiet)
+      out << "scenario " << file.string() << (scenario.name.empty() ? "" : ": " + scenario.name) << "\n";
+    RunOutcome outcome = RunScenario(scenario, module, store, work_dir, out, options);
+    suite.cases = std::move(outcome.cases);
+    const int skipped = suite.skipped();
+    const std::string skipped_text = skipped ? " (" + std::to_string(skipped) + " skipped)" : "";
+    if (outcome.failed_steps) {
+      out << Paint("FAILED", kRed, options) << " " << file.string() << ": " << outcome.failed_steps << " of "
+          << outcome.steps << " steps did not hold" << skipped_text << "\n";
+      for (const auto& one : suite.cases)
+        for (const auto& line : LocationLines(one)) out << "  " << line << "\n";
+      out << "\n";
+    } else if (!options.quiet) {
+      out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps
+          << (outcome.steps == 1 ? " step" : " steps") << skipped_text << "\n\n";
+    }
+    if (stopped) *stopped = outcome.stopped;
+  } catch (const ScenarioError& error) {
+    out << std::flush;
+    std::cerr << "cannot read the scenario: " << error.what() << "\n\n" << std::flush;
+    suite.error = error.what();
+    if (stopped) *stopped = options.stop_on_failure;
+  } catch (const std::filesystem::filesystem_error& error) {
+    // A path the file system refuses (too long, a loop of links): the file named is the place.
+    out << std::flush;
+    const std::string reason = file.string() + ": " + error.code().message() + " (a scenario file named to run)";
+    std::cerr << "cannot read the scenario: " << reason << "\n\n" << std::flush;
+    suite.error = reason;
+    if (stopped) *stopped = options.stop_on_failure;
+  }
+  out << std::flush;
+  suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return suite;
+}
+
+void PrintCrash(const SuiteResult& suite, std::ostream& out, const RunOptions& options) {
+  for (const auto& one : suite.cases) {
+    if (one.crash.empty()) continue;
+    const std::string where = one.line > 0 ? one.file + ":" + std::to_string(one.line) : one.file;
+    out << Paint("FAILED", kRed, options) << " " << suite.file << ": the plug-in " << one.crash << "\n  " << where
+        << ": " << one.name << "\n\n";
+  }
+}
+
 std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::path>& given, PlexudoModule& module,
                                           std::ostream& out, const RunOptions& options) {
   std::vector<SuiteResult> suites;
   const auto files = ScenarioFilesOf(given);
   size_t done = 0;
   for (const auto& file : files) {
-    const auto started = std::chrono::steady_clock::now();
-    SuiteResult suite;
-    suite.file = file.string();
-    suite.name = file.string();
     WorkFolder work;
-    Variables variables{{"work", work.path().wstring()},
-                        {"scenario_dir", std::filesystem::absolute(file).parent_path().wstring()}};
-    try {
-      if (std::filesystem::is_directory(file)) throw ScenarioError(file.string(), 0, "the folder holds no *.yaml scenario");
-      const Scenario scenario = ReadScenarioFile(file, variables);
-      if (!scenario.name.empty()) suite.name = scenario.name;
-      auto store = PrepareLibrary(scenario, work.path());
-      if (!options.quiet)
-        out << "scenario " << file.string() << (scenario.name.empty() ? "" : ": " + scenario.name) << "\n";
-      RunOutcome outcome = RunScenario(scenario, module, store, work.path(), out, options);
-      suite.cases = std::move(outcome.cases);
-      const int skipped = suite.skipped();
-      const std::string skipped_text = skipped ? " (" + std::to_string(skipped) + " skipped)" : "";
-      if (outcome.failed_steps) {
-        out << Paint("FAILED", kRed, options) << " " << file.string() << ": " << outcome.failed_steps << " of "
-            << outcome.steps << " steps did not hold" << skipped_text << "\n";
-        for (const auto& one : suite.cases)
-          for (const auto& line : LocationLines(one)) out << "  " << line << "\n";
-        out << "\n";
-      } else if (!options.quiet) {
-        out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps
-            << (outcome.steps == 1 ? " step" : " steps") << skipped_text << "\n\n";
-      }
-      if (outcome.stopped) {
-        suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        suites.push_back(std::move(suite));
-        ++done;
-        break;
-      }
-    } catch (const ScenarioError& error) {
-      out << std::flush;
-      std::cerr << "cannot read the scenario: " << error.what() << "\n\n" << std::flush;
-      suite.error = error.what();
-    }
-    suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const bool stop = options.stop_on_failure && suite.error;
-    suites.push_back(std::move(suite));
+    bool stopped = false;
+    suites.push_back(RunScenarioFile(file, module, out, options, work.path(), &stopped));
     ++done;
-    if (stop) break;
+    if (stopped) break;
   }
   if (done < files.size())
     out << "stopped at the first failure: " << (files.size() - done) << " more file"
