@@ -261,6 +261,29 @@ void RegisterConnectionBenchmarks() {
                                   {[bed] { bed->ConnectThroughDm(); }, [bed] { bed->EndLogIns(); }}};
                     }});
 
+  // A user name of "<<(A)>><<" repeated, the host answering "X" for "<<(A)>>": 16,000 of them
+  // against 4,000. The log-in is refused either way; what grows is the plug-in's part.
+  Rows().push_back({"connect, user name of 16,000 \"<<(A)>><<\" / of 4,000", 6, [] {
+                      Bed* bed = &BedFor(0);
+                      bed->tb.settings->Set(reference::kPlaceholderPath, L"<<(A)>>", L"X");
+                      auto connect_as = [bed](size_t repeats) {
+                        std::wstring user;
+                        for (size_t i = 0; i < repeats; ++i) user += L"<<(A)>><<";
+                        std::vector<PluginParameter> parameters = bed->parameters;
+                        for (PluginParameter& p : parameters)
+                          if (p.identifier == L"username") p.value = user;
+                        return Side{[bed, parameters] {
+                                      std::vector<PluginParameter> copy = parameters;
+                                      benchmark::DoNotOptimize(bed->connection.IConnection_Connect(copy));
+                                    },
+                                    [bed] {
+                                      bed->Reinstall();
+                                      bed->EndLogIns();
+                                    }};
+                      };
+                      return Pair{connect_as(16'000), connect_as(4'000)};
+                    }});
+
   struct Size {
     const char* name;
     size_t bytes;
