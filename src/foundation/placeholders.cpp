@@ -155,12 +155,15 @@ std::wstring ReplaceSystemPlaceholders(const std::wstring& text) {
     working.emplace(text, FindSystemPlaceholders(text), false);
     for (size_t i = 0; i < working->size(); ++i) {
       // The host knows these three names by their numbered tokens, but only written exactly so.
+      static constexpr std::wstring_view kOperatorName = L"<<(Operator Name)>>";
+      static constexpr std::wstring_view kDateProcessed = L"<<(Date Processed)>>";
+      static constexpr std::wstring_view kTimeProcessed = L"<<(Time Processed)>>";
       std::wstring token = working->Match(i);
-      if (token == L"<<(Operator Name)>>") {
+      if (token == kOperatorName) {
         token = L"<<S2>>";
-      } else if (token == L"<<(Date Processed)>>") {
+      } else if (token == kDateProcessed) {
         token = L"<<S3>>";
-      } else if (token == L"<<(Time Processed)>>") {
+      } else if (token == kTimeProcessed) {
         token = L"<<S4>>";
       }
       LogMessage(L"Found System Placeholder regex match: " + token, level::kDetail);

@@ -530,14 +530,21 @@ void ChainedReplacement::StartLinked(size_t first_step) {
   spliced_ = false;
 }
 
+// True when answer is the kind's match in other letters; the answer in its place is asked first,
+// as the same answer tends to come again.
+bool ChainedReplacement::IsKindAgain(size_t first, const std::wstring& answer) const {
+  const std::optional<std::wstring>& in_place = kind_answer_[first];
+  if (in_place && *in_place == answer) return kind_in_place_again_[first];
+  return answer.size() == folded_kind_[first].size() && FoldCaseText(answer) == folded_kind_[first];
+}
+
 void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
   if (spliced_) {
     // An answer that may start an occurrence of its own, or whose removal may join two "<",
     // ends the splicing: the rest is replaced on the linked text.
     const size_t first = first_of_kind_[i];
-    const bool has_opening = answer.find(L'<') != std::wstring::npos;
-    if ((has_opening && (answer.size() != folded_kind_[first].size() || FoldCaseText(answer) != folded_kind_[first])) ||
-        (answer.empty() && between_openings_[first]))
+    if (answer.empty() ? static_cast<bool>(between_openings_[first])
+                       : answer.find(L'<') != std::wstring::npos && !IsKindAgain(first, answer))
       StartLinked(i);
   }
   if (linked_) {
@@ -552,8 +559,9 @@ void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
   std::optional<std::wstring>& in_place = kind_answer_[first];
   if (in_place && !kind_in_place_again_[first]) return;
   CheckLength(kind_count_[first], in_place ? in_place->size() : matches_[i].length, answer.size());
+  const bool again = IsKindAgain(first, answer);
   in_place = answer;
-  kind_in_place_again_[first] = answer.size() == folded_kind_[first].size() && FoldCaseText(answer) == folded_kind_[first];
+  kind_in_place_again_[first] = again;
 }
 
 std::wstring ChainedReplacement::Result() const {

@@ -37,6 +37,7 @@ class ChainedReplacement {
 
  private:
   bool OccurrencesAreMatches() const;
+  bool IsKindAgain(size_t first, const std::wstring& answer) const;
   void CheckLength(size_t occurrences, size_t match_length, size_t answer_length);
   void StartLinked(size_t first_step);
 
