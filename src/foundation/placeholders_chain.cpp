@@ -1,5 +1,9 @@
 // The chained replacement, linear in the text and the answers.
 //
+// Most texts are spliced: when no occurrence can differ from a match of its kind (see
+// OccurrencesAreMatches), each kind's answer takes the place of its matches and the text is
+// built once. From the first answer or text where that does not hold, the text is linked.
+//
 // Every occurrence of a match begins with "<<" and ends with ">>". What an occurrence at a "<<"
 // can be is decided by the text from there up to a point fixed by the routine's token kinds (its
 // "key"): for "<<(" the name up to ")>>", for "<<F" the digits up to ">>", for "<<S" the text up
