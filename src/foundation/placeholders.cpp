@@ -153,6 +153,7 @@ std::wstring ReplaceSystemPlaceholders(const std::wstring& text) {
   try {
     LogMessage(L"Looking for system placeholders (e.g. <<S1>>) in text: " + text, level::kDetail);
     working.emplace(text, FindSystemPlaceholders(text), false);
+    std::wstring line;  // each log line built in the same buffer
     for (size_t i = 0; i < working->size(); ++i) {
       // The host knows these three names by their numbered tokens, but only written exactly so.
       static constexpr std::wstring_view kOperatorName = L"<<(Operator Name)>>";
@@ -166,9 +167,11 @@ std::wstring ReplaceSystemPlaceholders(const std::wstring& text) {
       } else if (token == kTimeProcessed) {
         token = L"<<S4>>";
       }
-      LogMessage(L"Found System Placeholder regex match: " + token, level::kDetail);
+      line.assign(L"Found System Placeholder regex match: ").append(token);
+      LogMessage(line, level::kDetail);
       const std::wstring replacement = Settings()->ReadSystemValue(kPlaceholderPath, token);
-      LogMessage(L"Replaced System Placeholder with text: " + replacement, level::kDetail);
+      line.assign(L"Replaced System Placeholder with text: ").append(replacement);
+      LogMessage(line, level::kDetail);
       working->Replace(i, replacement);
     }
     return working->Result();
