@@ -503,24 +503,33 @@ ChainedReplacement::ChainedReplacement(const std::wstring& text, std::vector<Pla
     StartLinked(0);
     return;
   }
-  // The first match of each kind (equal ignoring case) and how many there are of it.
-  first_of_kind_.resize(matches_.size());
-  kind_count_.assign(matches_.size(), 0);
-  folded_kind_.resize(matches_.size());
-  between_openings_.assign(matches_.size(), false);
-  kind_answer_.resize(matches_.size());
-  kind_in_place_again_.assign(matches_.size(), false);
-  std::unordered_map<std::wstring, size_t> kinds;
+  kind_of_match_.resize(matches_.size());
   for (size_t i = 0; i < matches_.size(); ++i) {
-    std::wstring folded = FoldCaseText(Match(i));
-    const auto [it, added] = kinds.try_emplace(folded, i);
-    const size_t first = it->second;
-    if (added) folded_kind_[i] = std::move(folded);
-    first_of_kind_[i] = first;
-    ++kind_count_[first];
-    const size_t end = matches_[i].position + matches_[i].length;
-    if (matches_[i].position > 0 && text_[matches_[i].position - 1] == L'<' && end < text_.size() && text_[end] == L'<')
-      between_openings_[first] = true;
+    // A token written exactly as the one before it (one token repeated) is of its kind.
+    uint32_t id;
+    if (i > 0 && MatchView(i) == MatchView(i - 1)) {
+      id = kind_of_match_[i - 1];
+    } else {
+      std::wstring folded = FoldCaseText(Match(i));
+      const auto [it, added] = kind_of_.try_emplace(folded, static_cast<uint32_t>(kinds_.size()));
+      if (added) {
+        kinds_.emplace_back();
+        kinds_.back().folded = std::move(folded);
+      }
+      id = it->second;
+    }
+    kind_of_match_[i] = id;
+    Kind& kind = kinds_[id];
+    ++kind.count;
+    kind.last = i;
+    // A "<" before a match is the text's own: a match ends with ">", a spliced answer never
+    // with "<", and a match removed between two "<" ends the splicing.
+    const size_t at = matches_[i].position, end = at + matches_[i].length;
+    if (at > 0 && text_[at - 1] == L'<') {
+      kind.after_opening = true;
+      if (at > 1 && text_[at - 2] == L'<') kind.after_two_openings = true;
+      if (end < text_.size() && (text_[end] == L'<' || StartsToken(text_[end]))) kind.joins_opening = true;
+    }
   }
 }
 
@@ -536,20 +545,53 @@ void ChainedReplacement::StartLinked(size_t first_step) {
 
 // True when answer is the kind's match in other letters; the answer in its place is asked first,
 // as the same answer tends to come again.
-bool ChainedReplacement::IsKindAgain(size_t first, const std::wstring& answer) const {
-  const std::optional<std::wstring>& in_place = kind_answer_[first];
-  if (in_place && *in_place == answer) return kind_in_place_again_[first];
-  return answer.size() == folded_kind_[first].size() && FoldCaseText(answer) == folded_kind_[first];
+bool ChainedReplacement::IsKindAgain(const Kind& kind, const std::wstring& answer) const {
+  if (kind.answer && *kind.answer == answer) return kind.answer_again;
+  return answer.size() == kind.folded.size() && FoldCaseText(answer) == kind.folded;
+}
+
+// The third character of an "<<" that may begin a token of the routine's kinds, in the letters
+// the replacement folds.
+bool ChainedReplacement::StartsToken(wchar_t c) const {
+  const char32_t folded = FoldCase(Unit(c));
+  return field_ ? folded == U'f' : (c == L'(' || folded == U's');
+}
+
+// True when answer, put in the place of match i's kind, might give an occurrence of a match
+// still to replace other than one of the text's matches: with the "<" before it, with the
+// characters around it once it is empty, or within itself. A token within the answer is found
+// as an occurrence would be (up to the first ">>" after its start, or ")>>" for a name) and
+// looked up among the kinds still to come; one that may run past the answer's end, or too much
+// reading, ends the splicing as well.
+bool ChainedReplacement::MayFormOccurrence(size_t i, const std::wstring& answer) const {
+  const Kind& kind = kinds_[kind_of_match_[i]];
+  if (answer.empty()) return kind.joins_opening;
+  if (StartsToken(answer[0]) && kind.after_two_openings) return true;
+  const size_t opening = answer.find(L'<');
+  if (opening == std::wstring::npos || IsKindAgain(kind, answer)) return false;
+  if (answer.back() == L'<' || (answer[0] == L'<' && kind.after_opening)) return true;
+  const std::wstring_view view(answer);
+  size_t budget = 4 * answer.size() + 64;
+  for (size_t j = FindOpening(view, opening); j != std::wstring_view::npos; j = FindOpening(view, j + 1)) {
+    if (j + 2 >= view.size()) return true;
+    if (!StartsToken(view[j + 2])) continue;
+    const bool name = !field_ && view[j + 2] == L'(';
+    const size_t close = name ? view.find(L")>>", j + 3) : view.find(L">>", j + 3);
+    if (close == std::wstring_view::npos) return true;
+    const size_t end = close + (name ? 3 : 2);
+    if (end - j > budget) return true;
+    budget -= end - j;
+    const auto found = kind_of_.find(FoldCaseText(answer.substr(j, end - j)));
+    if (found != kind_of_.end() && kinds_[found->second].last > i) return true;
+  }
+  return false;
 }
 
 void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
   if (spliced_) {
     // An answer that may start an occurrence of its own, or whose removal may join two "<",
     // ends the splicing: the rest is replaced on the linked text.
-    const size_t first = first_of_kind_[i];
-    if (answer.empty() ? static_cast<bool>(between_openings_[first])
-                       : answer.find(L'<') != std::wstring::npos && !IsKindAgain(first, answer))
-      StartLinked(i);
+    if (MayFormOccurrence(i, answer)) StartLinked(i);
   }
   if (linked_) {
     linked_->Replace(i, answer, [&](size_t occurrences, size_t length) {
@@ -559,13 +601,12 @@ void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
   }
   // The matches of the kind are its occurrences the first time; later only when the answer in
   // their place is the match again in other letters.
-  const size_t first = first_of_kind_[i];
-  std::optional<std::wstring>& in_place = kind_answer_[first];
-  if (in_place && !kind_in_place_again_[first]) return;
-  CheckLength(kind_count_[first], in_place ? in_place->size() : matches_[i].length, answer.size());
-  const bool again = IsKindAgain(first, answer);
-  in_place = answer;
-  kind_in_place_again_[first] = again;
+  Kind& kind = kinds_[kind_of_match_[i]];
+  if (kind.answer && !kind.answer_again) return;
+  CheckLength(kind.count, kind.answer ? kind.answer->size() : matches_[i].length, answer.size());
+  const bool again = IsKindAgain(kind, answer);
+  kind.answer = answer;
+  kind.answer_again = again;
 }
 
 std::wstring ChainedReplacement::Result() const {
@@ -575,7 +616,7 @@ std::wstring ChainedReplacement::Result() const {
   out.reserve(length_);
   size_t from = 0;
   for (size_t j = 0; j < matches_.size(); ++j) {
-    const std::optional<std::wstring>& in_place = kind_answer_[first_of_kind_[j]];
+    const std::optional<std::wstring>& in_place = kinds_[kind_of_match_[j]].answer;
     if (!in_place) continue;  // its kind is not replaced yet
     out.append(text_, from, matches_[j].position - from);
     out += *in_place;

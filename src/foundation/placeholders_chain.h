@@ -3,9 +3,12 @@
 // occurrence of its own letters, letter case ignored (Unicode simple folding), in the text as the
 // previous replacements left it. Declared here so the tests and benchmarks reach it.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/placeholders.h"
@@ -25,6 +28,9 @@ class ChainedReplacement {
 
   size_t size() const { return matches_.size(); }
   std::wstring Match(size_t i) const { return text_.substr(matches_[i].position, matches_[i].length); }
+  std::wstring_view MatchView(size_t i) const {
+    return std::wstring_view(text_).substr(matches_[i].position, matches_[i].length);
+  }
 
   // Replaces every occurrence of match i by answer; i runs 0, 1, ... in turn. Raises "Out of
   // string space" when the text would grow past its bound, leaving the text as it was.
@@ -36,8 +42,21 @@ class ChainedReplacement {
   std::wstring Result() const;
 
  private:
+  // The matches equal ignoring case, each kind once.
+  struct Kind {
+    std::wstring folded;  // its match, folded
+    size_t count = 0;     // its matches
+    size_t last = 0;      // its last match
+    bool after_opening = false;       // some match of it follows a "<"
+    bool after_two_openings = false;  // some match of it follows "<<"
+    bool joins_opening = false;       // some match of it has "<" before it, and "<" or a token's start after
+    std::optional<std::wstring> answer;  // the answer in its place
+    bool answer_again = false;           // that answer is the match again
+  };
   bool OccurrencesAreMatches() const;
-  bool IsKindAgain(size_t first, const std::wstring& answer) const;
+  bool IsKindAgain(const Kind& kind, const std::wstring& answer) const;
+  bool StartsToken(wchar_t c) const;
+  bool MayFormOccurrence(size_t i, const std::wstring& answer) const;
   void CheckLength(size_t occurrences, size_t match_length, size_t answer_length);
   void StartLinked(size_t first_step);
 
@@ -51,11 +70,9 @@ class ChainedReplacement {
   // matches of its kind when the text is built; otherwise the text is linked character by
   // character and each replacement touches only its occurrences.
   bool spliced_ = false;
-  std::vector<size_t> first_of_kind_, kind_count_;
-  std::vector<std::wstring> folded_kind_;      // by first of kind: its match, folded
-  std::vector<bool> between_openings_;         // by first of kind: some match of it has "<" on both sides
-  std::vector<std::optional<std::wstring>> kind_answer_;  // by first of kind: the answer in its place
-  std::vector<bool> kind_in_place_again_;                 // by first of kind: that answer is the match again
+  std::vector<uint32_t> kind_of_match_;
+  std::vector<Kind> kinds_;
+  std::unordered_map<std::wstring, uint32_t> kind_of_;  // a match folded: its kind
   std::unique_ptr<LinkedText> linked_;
 };
 

@@ -22,7 +22,8 @@ class PoolSettings : public SystemSettings {
   std::wstring ReadSystemValue(const std::wstring&, const std::wstring& token) override {
     static const std::vector<std::wstring> pool = {
         L"", L"X", L"value", L"<", L">", L"<<", L">>", L")>>", L"<<(", L"<<(A)>>", L"<<(a)>>", L"<<S1>>", L"<<s1>>",
-        L"<<F1>>", L"<<f12>>", L"a<<(b", L"b)>>c", L"\u017f", L"(\u212a)>>", L"<<S", L"x>>y", L"\n", L"<<(A)>><<"};
+        L"<<F1>>", L"<<f12>>", L"a<<(b", L"b)>>c", L"\u017f", L"(\u212a)>>", L"<<S", L"x>>y", L"\n", L"<<(A)>><<",
+        L"(A)>>", L"S1>>", L"F1>>", L"<<<(A)>>> <<(B)>>", L"<<<S1>> <<F1>>"};
     ++asked_;
     const size_t pick = (std::hash<std::wstring>{}(token) + seed_ * 7919u + asked_ * 31u) % (pool.size() + 3);
     if (pick == pool.size()) return token;                    // the token itself
@@ -144,6 +145,49 @@ TEST_F(PlaceholderChainDifferentialTest, HostileShapesGiveThePlainChainsResult) 
       EXPECT_EQ(shape.field ? ReplaceFieldPlaceholders(text) : ReplaceSystemPlaceholders(text), expected)
           << shape.name << " seed " << seed;
     }
+  }
+}
+
+// Answers put beside a "<" of the text, or within themselves, can make an occurrence that is no
+// match: "<<" before a match whose answer begins a token, a match removed between "<<" and what
+// follows it, a token inside an answer. Each is replaced where the chain finds it.
+TEST_F(PlaceholderChainDifferentialTest, AnswersThatFormTokensWithTheirNeighboursAreReplacedAgain) {
+  class TableSettings : public SystemSettings {
+   public:
+    explicit TableSettings(std::vector<std::pair<std::wstring, std::wstring>> answers) : answers_(std::move(answers)) {}
+    std::wstring ReadSystemValue(const std::wstring&, const std::wstring& token) override {
+      for (const auto& [asked, answer] : answers_)
+        if (asked == token) return answer;
+      return token;
+    }
+
+   private:
+    std::vector<std::pair<std::wstring, std::wstring>> answers_;
+  };
+  struct Case {
+    std::wstring text;
+    std::vector<std::pair<std::wstring, std::wstring>> answers;
+    bool field;
+    std::wstring expected;
+  };
+  const std::vector<Case> cases = {
+      {L"<<<<(A)>> <<(B)>>", {{L"<<(A)>>", L"(B)>>"}, {L"<<(B)>>", L"Y"}}, false, L"Y Y"},
+      {L"<<<<(C)>>(B)>> <<(B)>>", {{L"<<(C)>>", L""}, {L"<<(B)>>", L"Y"}}, false, L"Y Y"},
+      {L"<<<<(C)>>S1>>\n<<S1>>\n", {{L"<<(C)>>", L""}, {L"<<S1>>", L"Y"}}, false, L"Y\nY\n"},
+      {L"<<<<F1>>F2>> <<F2>>", {{L"<<F1>>", L""}, {L"<<F2>>", L"Y"}}, true, L"Y Y"},
+      {L"<<(A)>> <<(B)>>", {{L"<<(A)>>", L"<<<(b)>>>"}, {L"<<(B)>>", L"Y"}}, false, L"<Y> Y"},
+      {L"<<(A)>> <<(A)>>", {{L"<<(A)>>", L"<<<(A)>>>"}}, false, L"<<<<(A)>>>> <<<<(A)>>>>"},
+      {L"<<(A)>> <<S1>>\n", {{L"<<(A)>>", L"<<<S1>> <<(C)>>"}, {L"<<S1>>", L"Y"}}, false, L"<Y <<(C)>> Y\n"},
+      {L"<<(A)>>(B)>> <<(B)>>", {{L"<<(A)>>", L"x<<"}, {L"<<(B)>>", L"Y"}}, false, L"xY Y"},
+      {L"<<F1>> <<F2>>", {{L"<<F1>>", L"<<<f2>> <<F3>>"}, {L"<<F2>>", L"Y"}}, true, L"<Y <<F3>> Y"},
+      {L"<<F1>> <<F2>>", {{L"<<F1>>", L"<<<f3>> <<F4>>"}, {L"<<F2>>", L"Y"}}, true, L"<<<f3>> <<F4>> Y"},
+  };
+  for (const Case& c : cases) {
+    TableSettings plain_host(c.answers);
+    ASSERT_EQ(ToUtf8(PlainChain(c.text, c.field, plain_host)), ToUtf8(c.expected)) << ToUtf8(c.text);
+    SharedSystemSettings = std::make_shared<TableSettings>(c.answers);
+    EXPECT_EQ(ToUtf8(c.field ? ReplaceFieldPlaceholders(c.text) : ReplaceSystemPlaceholders(c.text)), ToUtf8(c.expected))
+        << ToUtf8(c.text);
   }
 }
 
