@@ -153,13 +153,13 @@ std::wstring ReplaceSystemPlaceholders(const std::wstring& text) {
   try {
     LogMessage(L"Looking for system placeholders (e.g. <<S1>>) in text: " + text, level::kDetail);
     working.emplace(text, FindSystemPlaceholders(text), false);
-    std::wstring line;  // each log line built in the same buffer
+    std::wstring line, token;  // each log line, and each token, built in the same buffer
     for (size_t i = 0; i < working->size(); ++i) {
       // The host knows these three names by their numbered tokens, but only written exactly so.
       static constexpr std::wstring_view kOperatorName = L"<<(Operator Name)>>";
       static constexpr std::wstring_view kDateProcessed = L"<<(Date Processed)>>";
       static constexpr std::wstring_view kTimeProcessed = L"<<(Time Processed)>>";
-      std::wstring token = working->Match(i);
+      token.assign(working->MatchView(i));
       if (token == kOperatorName) {
         token = L"<<S2>>";
       } else if (token == kDateProcessed) {
@@ -188,8 +188,10 @@ std::wstring ReplaceFieldPlaceholders(const std::wstring& text) {
   try {
     LogMessage(L"Looking for field placeholders (e.g. <<F1>>) in text: " + text, level::kProgress);
     working.emplace(text, FindFieldPlaceholders(text), true);
+    std::wstring token;  // each token built in the same buffer
     for (size_t i = 0; i < working->size(); ++i) {
-      const std::wstring replacement = Settings()->ReadSystemValue(kPlaceholderPath, working->Match(i));
+      token.assign(working->MatchView(i));
+      const std::wstring replacement = Settings()->ReadSystemValue(kPlaceholderPath, token);
       working->Replace(i, replacement);
     }
     return working->Result();

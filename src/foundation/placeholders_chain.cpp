@@ -511,12 +511,17 @@ ChainedReplacement::ChainedReplacement(const std::wstring& text, std::vector<Pla
       id = kind_of_match_[i - 1];
     } else {
       std::wstring folded = FoldCaseText(Match(i));
-      const auto [it, added] = kind_of_.try_emplace(folded, static_cast<uint32_t>(kinds_.size()));
-      if (added) {
+      id = KindOf(folded);
+      if (id == kNoKind) {
+        id = static_cast<uint32_t>(kinds_.size());
         kinds_.emplace_back();
         kinds_.back().folded = std::move(folded);
+        if (!kind_of_.empty()) {
+          kind_of_.emplace(kinds_.back().folded, id);
+        } else if (kinds_.size() > kFewKinds) {
+          for (uint32_t k = 0; k < kinds_.size(); ++k) kind_of_.emplace(kinds_[k].folded, k);
+        }
       }
-      id = it->second;
     }
     kind_of_match_[i] = id;
     Kind& kind = kinds_[id];
@@ -545,6 +550,17 @@ void ChainedReplacement::StartLinked(size_t first_step) {
 
 // True when answer is the kind's match in other letters; the answer in its place is asked first,
 // as the same answer tends to come again.
+// The kind of a folded match, or kNoKind. A few kinds are looked through; more are indexed.
+uint32_t ChainedReplacement::KindOf(const std::wstring& folded) const {
+  if (kind_of_.empty()) {
+    for (uint32_t k = 0; k < kinds_.size(); ++k)
+      if (kinds_[k].folded == folded) return k;
+    return kNoKind;
+  }
+  const auto found = kind_of_.find(folded);
+  return found == kind_of_.end() ? kNoKind : found->second;
+}
+
 bool ChainedReplacement::IsKindAgain(const Kind& kind, const std::wstring& answer) const {
   if (kind.answer && *kind.answer == answer) return kind.answer_again;
   return answer.size() == kind.folded.size() && FoldCaseText(answer) == kind.folded;
@@ -581,8 +597,8 @@ bool ChainedReplacement::MayFormOccurrence(size_t i, const std::wstring& answer)
     const size_t end = close + (name ? 3 : 2);
     if (end - j > budget) return true;
     budget -= end - j;
-    const auto found = kind_of_.find(FoldCaseText(answer.substr(j, end - j)));
-    if (found != kind_of_.end() && kinds_[found->second].last > i) return true;
+    const uint32_t found = KindOf(FoldCaseText(answer.substr(j, end - j)));
+    if (found != kNoKind && kinds_[found].last > i) return true;
   }
   return false;
 }
@@ -604,6 +620,7 @@ void ChainedReplacement::Replace(size_t i, const std::wstring& answer) {
   Kind& kind = kinds_[kind_of_match_[i]];
   if (kind.answer && !kind.answer_again) return;
   CheckLength(kind.count, kind.answer ? kind.answer->size() : matches_[i].length, answer.size());
+  if (kind.answer && *kind.answer == answer) return;  // the same answer again: nothing changes
   const bool again = IsKindAgain(kind, answer);
   kind.answer = answer;
   kind.answer_again = again;

@@ -54,6 +54,9 @@ class ChainedReplacement {
     bool answer_again = false;           // that answer is the match again
   };
   bool OccurrencesAreMatches() const;
+  static constexpr uint32_t kNoKind = UINT32_MAX;
+  static constexpr size_t kFewKinds = 8;
+  uint32_t KindOf(const std::wstring& folded) const;
   bool IsKindAgain(const Kind& kind, const std::wstring& answer) const;
   bool StartsToken(wchar_t c) const;
   bool MayFormOccurrence(size_t i, const std::wstring& answer) const;
@@ -72,7 +75,7 @@ class ChainedReplacement {
   bool spliced_ = false;
   std::vector<uint32_t> kind_of_match_;
   std::vector<Kind> kinds_;
-  std::unordered_map<std::wstring, uint32_t> kind_of_;  // a match folded: its kind
+  std::unordered_map<std::wstring, uint32_t> kind_of_;  // a match folded: its kind, once there are more than a few
   std::unique_ptr<LinkedText> linked_;
 };
 
