@@ -42,6 +42,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
   wineserver -w
 fi
+# The caption buttons' glyphs are drawn with Marlett (Debian's fonts-wine), which this Wine does not
+# look for in its own font folder: the prefix has it in C:\windows\Fonts.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+[ -f "$fonts/marlett.ttf" ] || cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 # One server for every step of the run, so each Wine start is quick (a server left running by an
 # earlier run of this prefix serves as well).
 wineserver -p 2>/dev/null || true
