@@ -149,6 +149,7 @@ std::string TerminalOperator::Render(const FormModel& form, const std::string& n
     out << "| " << (number < 10 ? " " : "") << number << " " << indent << KindName(control->kind) << " "
         << ToUtf8(control->name);
     if (!control->enabled) out << " (disabled)";
+    if (!NoTypingStyle(*control).empty()) out << " (no typing)";
     if (control->name == form.focus) out << " (focus)";
     if (control->name == form.default_button) out << " (Enter)";
     if (control->name == form.cancel_button) out << " (Escape)";
@@ -167,7 +168,8 @@ std::string TerminalOperator::Render(const FormModel& form, const std::string& n
     if (!control->tool_tip.empty()) out << "   (" << Printable(control->tool_tip) << ")";
     out << "\n";
     if (IsList(*control)) {
-      if (control->kind == ControlKind::ComboBox)
+      // A list that takes typing shows its text box; a drop-down list only its entries.
+      if (control->kind == ControlKind::ComboBox && NoTypingStyle(*control).empty())
         out << "|      " << indent << "text: [" << Printable(control->text) << "]\n";
       for (size_t i = 0; i < control->entries.size(); ++i)
         out << "|      " << indent << (static_cast<int>(i) == control->selected_index ? "> " : "  ") << i << ". "
@@ -276,6 +278,11 @@ bool TerminalOperator::Command(FormModel& form) {
     }
     if (verb == "type" && control->kind != ControlKind::TextBox && control->kind != ControlKind::ComboBox) {
       out_ << "  " << ToUtf8(name) << " is not a text box: type does nothing\n";
+      return true;
+    }
+    if (verb == "type" && !NoTypingStyle(*control).empty()) {
+      out_ << "  " << ToUtf8(name) << " is a " << ToUtf8(NoTypingStyle(*control))
+           << ": select one of its entries\n";
       return true;
     }
     if (verb == "click") {

@@ -524,6 +524,9 @@ void CompareState(const Expectations& expect, Station& station, std::vector<std:
       if (locked != *want.locked)
         failures.push_back(Difference(what + " locked versions", NumbersText(*want.locked), NumbersText(locked)));
     }
+    if (want.selected_for_editing && *want.selected_for_editing != doc->selected_for_editing)
+      failures.push_back(Difference(what + " selected for editing", *want.selected_for_editing ? "true" : "false",
+                                    doc->selected_for_editing ? "true" : "false"));
     if (want.parents) {
       const auto parents = store.Parents(want.number);
       if (parents != *want.parents)

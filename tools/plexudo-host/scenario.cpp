@@ -512,8 +512,8 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
   if (const auto list = node["document"]) {
     if (!list.IsSequence()) reader.Fail(list, "document is a list of documents");
     for (const auto& item : list) {
-      reader.Keys(item, {"number", "exists", "library", "form", "name", "columns", "versions", "locked", "parents",
-                         "trustees"});
+      reader.Keys(item, {"number", "exists", "library", "form", "name", "columns", "versions", "locked",
+                         "selected_for_editing", "parents", "trustees"});
       DocumentExpect doc;
       doc.line = reader.Line(item);
       if (!item["number"]) reader.Fail(item, "a document needs its number");
@@ -528,6 +528,7 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
       }
       if (item["versions"]) doc.versions = static_cast<int>(reader.Int(item["versions"]));
       if (item["locked"]) doc.locked = reader.Numbers(item["locked"]);
+      if (item["selected_for_editing"]) doc.selected_for_editing = reader.Bool(item["selected_for_editing"]);
       if (item["parents"]) doc.parents = reader.Numbers(item["parents"]);
       if (item["trustees"]) doc.trustees = reader.Texts(item["trustees"]);
       expect.document.push_back(std::move(doc));

@@ -113,6 +113,7 @@ struct DocumentExpect {
   std::map<std::wstring, std::wstring> columns;
   std::optional<int> versions;
   std::optional<std::vector<int32_t>> locked;  // version numbers locked
+  std::optional<bool> selected_for_editing;     // between the DM's select for editing and release
   std::optional<std::vector<int32_t>> parents;
   std::optional<std::vector<std::wstring>> trustees;  // "NAME:rights", groups "NAME(group):rights"
 };

@@ -55,6 +55,7 @@ struct StepRecord {
   std::map<std::wstring, int> platform;                          // "Screen.ShowModal", "create.file_system"
   std::vector<MousePointer> pointer_changes;
   std::set<std::pair<int32_t, int32_t>> locked;  // (document, version)
+  std::set<int32_t> selected;                    // documents selected for editing
   std::set<int32_t> contentless;                 // documents without a version file
   bool connected = false;                        // an IConnection_Connect that answered True
   std::vector<std::wstring> login;               // its Application.LogIn: library, user
@@ -178,26 +179,36 @@ class Watcher {
     if (station.screen->pointer() != MousePointer::Default && !pointer_excused_)
       Fail(report.index, "the pointer is the default after every return",
            "the mouse pointer is " + PointerName(station.screen->pointer()) + " after the call returned");
-    // A failed copy while filing unlocks the version again: no version is locked that the run
-    // without the fault did not have locked at the same step. Other faults may leave the lock
-    // the DM took, as the system does.
+    // Filing gives back what it holds in the DM on every failure: after a single fault no
+    // version is locked and no document selected for editing that the run without the fault
+    // did not leave at the same step.
     const size_t at = records.size();
-    if (baseline_ && at < baseline_->size() && fault_ && fault_->boundary == "file-system call" &&
-        fault_->operation == "CopyFile") {
+    if (baseline_ && at < baseline_->size()) {
       const StepRecord& clean = (*baseline_)[at];
       for (const auto& [document, version] : record.locked)
         if (!clean.locked.count({document, version}))
           Fail(report.index, "no version is left locked",
                "version " + std::to_string(version) + " of document " + std::to_string(document) +
-                   " is locked after the copy failed (not so without the fault)");
+                   " is locked (not so without the fault)");
+      for (const int32_t document : record.selected)
+        if (!clean.selected.count(document))
+          Fail(report.index, "no document is left selected for editing",
+               "document " + std::to_string(document) + " is selected for editing (not so without the fault)");
     }
-    // Filing refuses a document file that is not there before it saves a profile: a run
-    // without a fault leaves no document without content that the library did not hold before.
-    if (!baseline_)
-      for (const int32_t document : record.contentless)
-        if (!contentless_at_start_.count(document))
-          Fail(report.index, "no document is left without content",
-               "document " + std::to_string(document) + " has no version with a file");
+    // A document without content: never after a run without a fault; after a fault only where
+    // the fault came after the DM's save in that step, since the DM cannot remove a document.
+    const bool after_the_save = fault_ && fault_->step == report.index && SavedBeforeFault(entries);
+    for (const int32_t document : record.contentless) {
+      if (contentless_at_start_.count(document) || excused_contentless_.count(document)) continue;
+      if (after_the_save) {
+        excused_contentless_.insert(document);
+        continue;
+      }
+      Fail(report.index, "no document is left without content",
+           "document " + std::to_string(document) + " has no version with a file" +
+               (baseline_ ? " (not after the DM's save in the step with the fault)" : ""));
+      excused_contentless_.insert(document);  // said once
+    }
     // The steps that check a new connection object say what they expect.
     if (report.index > own_steps_ && !report.failures.empty()) {
       std::string what = record.member + " did not answer as expected";
@@ -207,12 +218,28 @@ class Watcher {
     records.push_back(std::move(record));
   }
 
+  // Whether the step's journal holds a DM save that answered before the fault: before the
+  // faulted DM call itself, or for a fault elsewhere (a log write, the file system) before the
+  // first call that failed, since the operation stops at such a fault.
+  bool SavedBeforeFault(const std::vector<reference::JournalEntry>& entries) const {
+    const std::wstring faulted = fault_->boundary == "DM call" ? W(fault_->operation) : L"";
+    int seen = 0;
+    for (size_t i = journal_before_; i < entries.size(); ++i) {
+      if (!faulted.empty() ? entries[i].operation == faulted && ++seen == fault_->nth : entries[i].failed)
+        return false;
+      if (entries[i].operation == L"Profile.Save" && !entries[i].failed) return true;
+    }
+    return false;
+  }
+
   static void ReadLibrary(reference::DmStore& store, StepRecord& record) {
     try {
       for (const auto& library : store.LibraryNames())
         for (const int32_t number : store.DocumentNumbers(library)) {
           const auto document = store.Document(library, number);
-          if (!document || document->is_folder()) continue;
+          if (!document) continue;
+          if (document->selected_for_editing) record.selected.insert(number);
+          if (document->is_folder()) continue;
           bool content = false;
           for (const auto& version : store.Versions(number)) {
             if (version.locked) record.locked.emplace(number, version.version_number);
@@ -239,6 +266,7 @@ class Watcher {
   bool pointer_excused_ = false;
   bool started_ = false;
   std::set<int32_t> contentless_at_start_;
+  std::set<int32_t> excused_contentless_;  // saved without content by a fault after the save, or reported
 };
 
 // ---------- the scenario as YAML ----------
