@@ -28,7 +28,9 @@ if [ -z "${PLEXUDO_WINDOWS_DISPLAY:-}" ]; then
   unset DISPLAY WAYLAND_DISPLAY
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Without Wine's debugger a program that crashes ends at once with an error, instead of waiting
+# in winedbg, so a crash fails the run rather than stalling it.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # A prefix made before Wine's 32-bit loader was installed has no syswow64 and no longer starts.
 if [ -f "$WINEPREFIX/system.reg" ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
   echo "Removing $WINEPREFIX, made without Wine's 32-bit loader"
