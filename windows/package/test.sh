@@ -148,6 +148,17 @@ for arch in "$@"; do
     fail "the script stopped ($arch)"
   fi
 
+  if grep -qx 'plexudo-check.exe' "$here/files"; then
+    step "the installed plexudo-check.exe finds the installed component"
+    # No DM client in this prefix: the check fails at that step (exit 1) after the component's.
+    check_status=0
+    "${wine64[@]}" "C:\\$program_files\\Plexudo\\plexudo-check.exe" --user ALICE --password secret </dev/null \
+      2>&1 | tr -d '\r' >"$work/check-$arch.out" || check_status=$?
+    grep -qF "ok      the component: registered for $arch, version $version: C:\\$program_files\\Plexudo\\Plexudo.dll" \
+      "$work/check-$arch.out" || { cat "$work/check-$arch.out"; fail "plexudo-check.exe does not find the installed $arch component"; }
+    [ "$check_status" = 1 ] || fail "plexudo-check.exe without a DM client exits $check_status"
+  fi
+
   step "msiexec /i Plexudo-$newer_version-$arch.msi /qn replaces $version"
   PLEXUDO_PACKAGE_VERSION=$newer_version bash "$here/build.sh" "$build" "$work" >/dev/null 2>&1 ||
     fail "building the newer package"
