@@ -14,6 +14,7 @@
 #include "runner.h"
 #include "sweep.h"
 #include "validate.h"
+#include "windows_module.h"
 
 namespace {
 
@@ -137,6 +138,24 @@ int main(int argc, char** argv) {
   validate_reports.Add(validate);
   validate->footer(kExitCodes);
 
+  // Through Plexudo.dll under Wine (docs/windows.md).
+  struct WindowsChoice {
+    bool on = false;
+    std::string arch = "x64";
+    std::string build;
+    void Add(CLI::App* command) {
+      command->add_flag("--windows", on, "run through Plexudo.dll under Wine instead of the Linux module");
+      command->add_option("--arch", arch, "with --windows: the DLL's architecture (default x64)")
+          ->check(CLI::IsMember({"x64", "x86"}));
+      command->add_option("--windows-build", build,
+                          "with --windows: the folder of Plexudo.dll and plexudo_win_host.exe "
+                          "(default: build-windows/ARCH of the source tree)")
+          ->type_name("DIR");
+    }
+  } windows;
+  windows.Add(run);
+  windows.Add(sweep);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -161,8 +180,19 @@ int main(int argc, char** argv) {
   CleanUpOnInterrupt();
   RemoveAbandonedWorkFolders();
 
+  std::unique_ptr<plexudo::PlexudoModule> windows_module;
+  if (windows.on && (*run || *sweep)) {
+    try {
+      windows_module = StartWindowsModule(WindowsBuildFolder(windows.arch, windows.build));
+    } catch (const std::exception& error) {
+      std::cerr << "plexudo-host: " << error.what() << "\n";
+      return kModuleUnusable;
+    }
+    run_options.skip_step = WindowsSkipOfStep;
+    run_options.skip_checks = WindowsSkipOfExpectations;
+  }
   std::unique_ptr<LoadedModule> loaded;
-  try {
+  if (!windows_module) try {
     loaded = Load(*validate && !validate_module.empty() ? validate_module : module_file);
   } catch (const std::exception& error) {
     std::cerr << "plexudo-host: " << error.what() << "\n";
@@ -188,15 +218,18 @@ int main(int argc, char** argv) {
     }
     if (*run) {
       std::vector<std::filesystem::path> files(scenarios.begin(), scenarios.end());
-      if (!run_options.quiet) std::cout << "plug-in " << loaded->file().string() << "\n\n";
-      const auto suites = RunScenarioFiles(files, loaded->module(), std::cout, run_options);
+      if (!run_options.quiet)
+        std::cout << "plug-in " << (windows_module ? "Plexudo.dll under Wine" : loaded->file().string()) << "\n\n";
+      const auto suites =
+          RunScenarioFiles(files, windows_module ? *windows_module : loaded->module(), std::cout, run_options);
       run_reports.Write(suites);
       return ExitCode(suites);
     }
     if (*sweep) {
       std::vector<std::filesystem::path> files(swept.begin(), swept.end());
-      std::cout << "plug-in " << loaded->file().string() << "\n\n";
-      return plexudo::host::SweepScenarioFiles(files, loaded->module(), std::cout, sweep_options);
+      std::cout << "plug-in " << (windows_module ? "Plexudo.dll under Wine" : loaded->file().string()) << "\n\n";
+      return plexudo::host::SweepScenarioFiles(files, windows_module ? *windows_module : loaded->module(), std::cout,
+                                               sweep_options);
     }
     if (*validate) {
       std::cout << "plug-in " << loaded->file().string() << "\n";

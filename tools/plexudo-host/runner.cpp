@@ -611,6 +611,9 @@ std::string StepName(const Step& step, int index) {
   return name;
 }
 
+// Checks skipped on this platform, across the run (--windows).
+int g_skipped_checks = 0;
+
 CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options,
                    const std::string& file) {
   const auto started = std::chrono::steady_clock::now();
@@ -623,6 +626,12 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   if (!step.on.empty()) out << " on " << step.on;
   if (!step.title.empty()) out << "  -- " << step.title;
   out << "\n";
+  if (options.skip_step)
+    if (const auto reason = options.skip_step(step)) {
+      out << kIndent << Paint("skipped", kYellow, options) << ": " << *reason << "\n";
+      result_case.skipped = true;
+      return result_case;
+    }
   for (const auto& fault : step.faults) out << kIndent << "fault " << ApplyFault(fault, station) << "\n";
   if (!station.op->interactive())
     for (const auto& form : step.forms) station.op->Expect(form);
@@ -763,7 +772,13 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   }
   if (expect.beeps && *expect.beeps != station.screen->beeps())
     failures.push_back(Difference("beeps", std::to_string(*expect.beeps), std::to_string(station.screen->beeps())));
+  const auto skip_checks = options.skip_checks ? options.skip_checks(expect) : std::nullopt;
+  if (skip_checks) {
+    out << kIndent << Paint("skipped", kYellow, options) << ": " << *skip_checks << "\n";
+    ++g_skipped_checks;
+  }
   for (const auto& [name, value] : expect.shared) {
+    if (skip_checks) break;
     const std::wstring have = station.module.SharedValue(name);
     if (have != value) failures.push_back(Difference(U8(name), Quote(value), Quote(have)));
   }
@@ -1081,7 +1096,9 @@ std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::pat
   if (done < files.size())
     out << "stopped at the first failure: " << (files.size() - done) << " more file"
         << (files.size() - done == 1 ? "" : "s") << " not run\n";
-  out << SummaryLine(suites) << "\n" << std::flush;
+  out << SummaryLine(suites);
+  if (g_skipped_checks) out << "; " << g_skipped_checks << " checks skipped on Windows (docs/windows.md)";
+  out << "\n" << std::flush;
   return suites;
 }
 

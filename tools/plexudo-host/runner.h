@@ -48,6 +48,10 @@ struct RunOptions {
   bool mask_transcript = true;  // the transcript stream masks every password it knows of
   std::function<void(int index, const Step& step, Station& station)> before_step;
   std::function<void(const StepReport& report)> after_step;
+  // --windows: why a step, or the shared-variable checks of a step, have no meaning through the
+  // DLL (docs/windows.md); such a step or check is skipped with its reason printed and counted.
+  std::function<std::optional<std::string>(const Step&)> skip_step;
+  std::function<std::optional<std::string>(const Expectations&)> skip_checks;
   bool Selects(int index, const Step& step) const;
   bool filtered() const { return !steps.empty() || !names.empty(); }
 };

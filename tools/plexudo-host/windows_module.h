@@ -1,0 +1,36 @@
+#pragma once
+// `--windows`: the plug-in is Plexudo.dll, run under Wine by plexudo_win_host.exe. The module
+// below stands for it on Linux: its connections and handlers forward every host call over the
+// bridge (windows/reference/bridge_wire.h) to the Windows host, which makes the call early bound
+// on the DLL; the platform the station installs stays here and answers what the Windows host
+// forwards: the reference DM (the DLL reaches it through COM), the host's log and settings, the
+// scenario's clock, the screen's records and the operator of the plug-in's real dialogs.
+// docs/windows.md describes the design and the checks that are skipped.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "adapters/module_entry.h"
+
+namespace plexudo::host {
+
+struct Step;
+struct Expectations;
+
+// The folder of the Windows build for an architecture ("x64" or "x86"): `given` when not empty,
+// else build-windows/<arch> of the source tree (found from this program's place, else the
+// current folder); the single-architecture layout build-windows/ is taken while that is the one
+// that holds the DLL.
+std::filesystem::path WindowsBuildFolder(const std::string& arch, const std::string& given);
+
+// Starts the Windows host under Wine for the DLL of that folder; raises std::runtime_error with
+// the reason when it cannot.
+std::unique_ptr<PlexudoModule> StartWindowsModule(const std::filesystem::path& build_folder);
+
+// Why a step cannot run through the DLL (a short list, docs/windows.md); none when it can.
+std::optional<std::string> WindowsSkipOfStep(const Step& step);
+// Why a checked part of a step's expectations has no meaning through the DLL; none when all do.
+std::optional<std::string> WindowsSkipOfExpectations(const Expectations& expect);
+
+}  // namespace plexudo::host
