@@ -462,8 +462,14 @@ std::wstring ClassOf(HWND window) {
 }
 
 // What the form window shows: caption, client size, focus, and each control by its id.
+// The screen wakes its modal loop with a message of its own once the model has ended the show.
+bool ShowEnded(HWND form) {
+  MSG wake;
+  return !IsWindow(form) || !IsWindowVisible(form) || PeekMessageW(&wake, form, WM_APP + 1, WM_APP + 1, PM_NOREMOVE);
+}
+
 Value Snapshot(HWND form) {
-  if (!IsWindow(form) || !IsWindowVisible(form)) return Value::Array({Value::Bool(false)});
+  if (ShowEnded(form)) return Value::Array({Value::Bool(false)});
   RECT client{};
   GetClientRect(form, &client);
   HDC screen = GetDC(nullptr);
@@ -577,7 +583,7 @@ void HandleForm(HWND form) {
   }
   g_form_stack.pop_back();
   // A form the operator left open is closed, so that the call returns.
-  if (IsWindow(form) && IsWindowVisible(form)) PostMessageW(form, WM_CLOSE, 0, 0);
+  if (!ShowEnded(form)) PostMessageW(form, WM_CLOSE, 0, 0);
 }
 
 void CALLBACK WatchForms(HWND, UINT, UINT_PTR, DWORD) {
