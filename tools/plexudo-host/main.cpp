@@ -188,8 +188,7 @@ int main(int argc, char** argv) {
       std::cerr << "plexudo-host: " << error.what() << "\n";
       return kModuleUnusable;
     }
-    run_options.skip_step = WindowsSkipOfStep;
-    run_options.skip_checks = WindowsSkipOfExpectations;
+    SetPlatformSkips({WindowsSkipOfStep, WindowsSkipOfExpectations});
   }
   std::unique_ptr<LoadedModule> loaded;
   if (!windows_module) try {

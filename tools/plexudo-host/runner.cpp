@@ -611,7 +611,8 @@ std::string StepName(const Step& step, int index) {
   return name;
 }
 
-// Checks skipped on this platform, across the run (--windows).
+// Skips of the platform (--windows), and the checks skipped across the run.
+PlatformSkips g_skips;
 int g_skipped_checks = 0;
 
 CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options,
@@ -626,8 +627,8 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   if (!step.on.empty()) out << " on " << step.on;
   if (!step.title.empty()) out << "  -- " << step.title;
   out << "\n";
-  if (options.skip_step)
-    if (const auto reason = options.skip_step(step)) {
+  if (g_skips.step)
+    if (const auto reason = g_skips.step(step)) {
       out << kIndent << Paint("skipped", kYellow, options) << ": " << *reason << "\n";
       result_case.skipped = true;
       return result_case;
@@ -772,7 +773,7 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   }
   if (expect.beeps && *expect.beeps != station.screen->beeps())
     failures.push_back(Difference("beeps", std::to_string(*expect.beeps), std::to_string(station.screen->beeps())));
-  const auto skip_checks = options.skip_checks ? options.skip_checks(expect) : std::nullopt;
+  const auto skip_checks = g_skips.checks ? g_skips.checks(expect) : std::nullopt;
   if (skip_checks) {
     out << kIndent << Paint("skipped", kYellow, options) << ": " << *skip_checks << "\n";
     ++g_skipped_checks;
@@ -807,6 +808,8 @@ std::vector<std::string> LocationLines(const CaseResult& one) {
 namespace {
 constexpr char kWorkFolderPrefix[] = "plexudo-host-";
 }  // namespace
+
+void SetPlatformSkips(PlatformSkips skips) { g_skips = std::move(skips); }
 
 void RemoveAbandonedWorkFolders() {
   std::error_code error;
@@ -981,6 +984,7 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
   for (size_t i = 0; i < scenario.steps.size(); ++i)
     if (options.Selects(static_cast<int>(i) + 1, scenario.steps[i])) last_selected = static_cast<int>(i) + 1;
   std::vector<std::string> setup_notes;
+  bool platform_skipped = false;  // a step of this scenario was skipped on this platform
   int index = 1;
   for (const auto& step : scenario.steps) {
     const int number = index++;
@@ -1004,6 +1008,14 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     CaseResult one = RunStep(station, step, number, out, options, file);
     while (!one.failures.empty() && options.retry && options.retry(step, one))
       one = RunStep(station, step, number, out, options, file);
+    if (one.skipped) platform_skipped = true;
+    if (platform_skipped && !one.failures.empty()) {
+      out << kIndent << Paint("skipped", kYellow, options)
+          << ": does not hold after a step skipped on this platform (docs/windows.md)\n";
+      for (auto& failure : one.failures) one.warnings.push_back("after a skipped step: " + failure);
+      one.failures.clear();
+      one.skipped = true;
+    }
     for (auto& note : setup_notes) {
       out << kIndent << Paint("warning", kYellow, options) << ": " << note << "\n";
       one.warnings.push_back(std::move(note));

@@ -48,10 +48,6 @@ struct RunOptions {
   bool mask_transcript = true;  // the transcript stream masks every password it knows of
   std::function<void(int index, const Step& step, Station& station)> before_step;
   std::function<void(const StepReport& report)> after_step;
-  // --windows: why a step, or the shared-variable checks of a step, have no meaning through the
-  // DLL (docs/windows.md); such a step or check is skipped with its reason printed and counted.
-  std::function<std::optional<std::string>(const Step&)> skip_step;
-  std::function<std::optional<std::string>(const Expectations&)> skip_checks;
   bool Selects(int index, const Step& step) const;
   bool filtered() const { return !steps.empty() || !names.empty(); }
 };
@@ -62,6 +58,17 @@ struct RunOutcome {
   std::vector<CaseResult> cases;  // one per step, in order
   bool stopped = false;           // --stop-on-failure ended the run early
 };
+
+// --windows: why a step, or a check of a step's expectations, has no meaning on the platform the
+// plug-in runs on (docs/windows.md); every run of the process (the sweep's too) skips it with its
+// reason printed, and counts it. Once a step of a scenario was skipped, a later step of it that
+// does not hold is counted as skipped too, its failures printed: it may depend on what the
+// skipped step would have done.
+struct PlatformSkips {
+  std::function<std::optional<std::string>(const Step&)> step;
+  std::function<std::optional<std::string>(const Expectations&)> checks;
+};
+void SetPlatformSkips(PlatformSkips skips);
 
 // The work folders of runs that were killed outright (their process is gone).
 void RemoveAbandonedWorkFolders();

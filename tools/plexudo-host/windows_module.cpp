@@ -125,6 +125,31 @@ std::vector<UploadField> FieldsOf(const Value& v) {
   return fields;
 }
 
+// A path the DLL made from a Linux path (a path of drive Z: under Wine) carries the separator it
+// joins with, \; shown with the Linux one, as the scenarios write it. Only a path that starts
+// with / after a blank, a quote, "=" or the start of the text is rewritten, up to the next
+// blank or quote.
+void LinuxPaths(std::u16string& text) {
+  bool in_path = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u' ' || c == u'"' || c == u'\'' || c == u'\t' || c == u'\n') {
+      in_path = false;
+      continue;
+    }
+    if (c == u'/' && (i == 0 || text[i - 1] == u' ' || text[i - 1] == u'"' || text[i - 1] == u'\'' ||
+                      text[i - 1] == u'=' || text[i - 1] == u'\t'))
+      in_path = true;
+    if (in_path && c == u'\\') text[i] = u'/';
+  }
+}
+void LinuxPaths(Values& values) {
+  for (auto& v : values) {
+    if (v.kind == Value::Kind::Text) LinuxPaths(v.s);
+    if (v.kind == Value::Kind::Array) LinuxPaths(v.items);
+  }
+}
+
 [[noreturn]] void RaiseRemote(const std::exception& error) {
   if (const auto* handled = dynamic_cast<const HandledError*>(&error))
     throw RemoteError(handled->number(), U16(handled->description()));
@@ -804,9 +829,13 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     Values values{Value::Int(id), Value::Text(std::u16string(member, member + std::strlen(member)))};
     for (auto& a : arguments) values.push_back(std::move(a));
     try {
-      return channel_->Call("call", std::move(values));
+      Values answer = channel_->Call("call", std::move(values));
+      LinuxPaths(answer);
+      return answer;
     } catch (const RemoteError& error) {
-      throw HandledError(error.number, Wide(error.description));
+      std::u16string description = error.description;
+      LinuxPaths(description);
+      throw HandledError(error.number, Wide(description));
     }
   }
   void ReleaseObject(int64_t id) override {
@@ -835,6 +864,7 @@ class WindowsModule final : public PlexudoModule, public Bridge {
 
   // What the Windows host asks.
   Values Serve(const std::string& name, Values& v) {
+    LinuxPaths(v);
     try {
       if (name == "dm_create") {
         if (!platform_.dm_client) throw RemoteError(429, u"ActiveX component can't create object");
