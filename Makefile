@@ -72,8 +72,9 @@ windows: windows-deps
 	cmake -S windows -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/mingw-toolchain.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
-test-windows: windows
-	bash windows/tests/run.sh $(WIN_DIR)
+# The scenarios through the DLL need the Linux host as well.
+test-windows: windows build
+	PLEXUDO_HOST=$(CURDIR)/$(BUILD_DIR)/tools/plexudo-host/plexudo-host bash windows/tests/run.sh $(WIN_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SAN_DIR) $(REL_DIR) $(BENCH_DIR) $(WIN_DIR) $(FUZZ_DIR)

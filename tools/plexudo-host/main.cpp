@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<plexudo::PlexudoModule> windows_module;
   if (windows.on && (*run || *sweep)) {
     try {
-      windows_module = StartWindowsModule(WindowsBuildFolder(windows.arch, windows.build));
+      windows_module = StartWindowsModule(WindowsBuildFolder(windows.arch, windows.build), windows.arch);
     } catch (const std::exception& error) {
       std::cerr << "plexudo-host: " << error.what() << "\n";
       return kModuleUnusable;

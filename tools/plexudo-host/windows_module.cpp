@@ -10,7 +10,9 @@
 #include <cstring>
 #include <cwctype>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <type_traits>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -689,34 +691,109 @@ class ConnectionProxy final : public IConnection, Proxy {
   uint64_t generation_;
 };
 
-// EDocs_Class on the DLL's shared object has no way in through COM: every operation answers so.
-class UnreachableEDocs final : public SharedEDocsTable {
+// SharedEDocs of the DLL: each operation goes to the DLL's own _EDocs_Class object on it, early
+// bound; the arguments the operation writes come back as the DLL leaves them.
+void Put(Values& out, const std::wstring& text) { out.push_back(TextValue(text)); }
+void Put(Values& out, const std::vector<std::wstring>& texts) { out.push_back(TextsValue(texts)); }
+void Put(Values& out, bool flag) { out.push_back(Value::Bool(flag)); }
+void Put(Values& out, int16_t number) { out.push_back(Value::Int(number)); }
+void Put(Values& out, EDocs_Build_Enum build) { out.push_back(Value::Int(build)); }
+template <typename Number>
+void Put(Values& out, const std::vector<Number>& numbers) {
+  Values items;
+  for (auto n : numbers) items.push_back(Value::Int(static_cast<int64_t>(n)));
+  out.push_back(Value::Array(std::move(items)));
+}
+void Put(Values& out, const std::vector<bool>& flags) {
+  Values items;
+  for (bool b : flags) items.push_back(Value::Bool(b));
+  out.push_back(Value::Array(std::move(items)));
+}
+
+// What a call left in an argument: written back only where the operation takes a reference.
+template <typename T>
+void Take(const T&, const Value&) {}
+void Take(std::wstring& text, const Value& v) { text = Wide(v.s); }
+void Take(std::vector<std::wstring>& texts, const Value& v) { texts = TextsOf(v); }
+template <typename Number>
+void Take(std::vector<Number>& numbers, const Value& v) {
+  numbers.clear();
+  for (const auto& item : v.items) numbers.push_back(static_cast<Number>(item.i));
+}
+void Take(std::vector<bool>& flags, const Value& v) {
+  flags.clear();
+  for (const auto& item : v.items) flags.push_back(item.b);
+}
+
+template <typename Result>
+Result ResultOf(const Value& v) {
+  if constexpr (std::is_same_v<Result, bool>) return v.b;
+  else if constexpr (std::is_same_v<Result, std::wstring>) return Wide(v.s);
+  else if constexpr (std::is_same_v<Result, std::vector<std::wstring>>) return TextsOf(v);
+  else return static_cast<Result>(v.i);
+}
+
+class RemoteEDocs final : public SharedEDocsTable {
  public:
-  bool Present() noexcept override { return false; }
-  ModuleStatus Create() noexcept override { return Unreachable(); }
-#define PLEXUDO_UNREACHABLE_OPERATION(result, name, parameters, arguments) \
-  ModuleAnswer<result> name parameters noexcept override {                 \
-    ModuleAnswer<result> answer;                                           \
-    answer.status = Unreachable();                                         \
-    return answer;                                                         \
+  explicit RemoteEDocs(std::function<Values(const std::string&, Values)> call) : call_(std::move(call)) {}
+
+  bool Present() noexcept override {
+    try {
+      const Values answer = call_("edocs_present", {});
+      return !answer.empty() && answer[0].b;
+    } catch (...) {
+      return false;
+    }
   }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-  PLEXUDO_EDOCS_OPERATIONS(PLEXUDO_UNREACHABLE_OPERATION)
-#pragma GCC diagnostic pop
-#undef PLEXUDO_UNREACHABLE_OPERATION
+  ModuleStatus Create() noexcept override {
+    try {
+      call_("edocs_create", {});
+      return {};
+    } catch (const RemoteError& error) {
+      return {true, error.number, Wide(error.description)};
+    } catch (const std::exception& error) {
+      const std::string what = error.what();
+      return {true, 5, std::wstring(what.begin(), what.end())};
+    }
+  }
+
+#define PLEXUDO_REMOTE_OPERATION(result, name, parameters, arguments) \
+  ModuleAnswer<result> name parameters noexcept override { return Caller<result>{*this, #name} arguments; }
+  PLEXUDO_EDOCS_OPERATIONS(PLEXUDO_REMOTE_OPERATION)
+#undef PLEXUDO_REMOTE_OPERATION
 
  private:
-  static ModuleStatus Unreachable() {
-    return {true, 91, L"the DLL's shared EDocs_Class object is not reachable through COM"};
-  }
+  template <typename Result>
+  struct Caller {
+    RemoteEDocs& edocs;
+    const char* name;
+    template <typename... Arguments>
+    ModuleAnswer<Result> operator()(Arguments&... arguments) {
+      ModuleAnswer<Result> answer;
+      try {
+        Values values{Value::Text(std::u16string(name, name + std::strlen(name)))};
+        (Put(values, arguments), ...);
+        const Values back = edocs.call_("edocs", std::move(values));
+        size_t at = 1;
+        (Take(arguments, back.at(at++)), ...);
+        if constexpr (!std::is_void_v<Result>) answer.value = ResultOf<Result>(back.at(0));
+      } catch (const RemoteError& error) {
+        answer.status = {true, error.number, Wide(error.description)};
+      } catch (const std::exception& error) {
+        const std::string what = error.what();
+        answer.status = {true, 5, std::wstring(what.begin(), what.end())};
+      }
+      return answer;
+    }
+  };
+  std::function<Values(const std::string&, Values)> call_;
 };
 
 // ---------- the module ----------
 
 class WindowsModule final : public PlexudoModule, public Bridge {
  public:
-  explicit WindowsModule(const std::filesystem::path& folder) { Start(folder); }
+  WindowsModule(const std::filesystem::path& folder, const std::string& arch) { Start(folder, arch); }
   ~WindowsModule() override {
     handlers_.clear();
     if (to_child_ >= 0) ::close(to_child_);
@@ -724,12 +801,22 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     if (child_ > 0) {
       int status = 0;
       for (int tries = 0; tries < 100; ++tries) {
-        if (::waitpid(child_, &status, WNOHANG) == child_) return;
+        if (::waitpid(child_, &status, WNOHANG) == child_) {
+          StopDisplay();
+          return;
+        }
         ::usleep(50000);
       }
       ::kill(child_, SIGTERM);
       ::waitpid(child_, &status, 0);
     }
+    StopDisplay();
+  }
+  void StopDisplay() {
+    if (display_server_ <= 0) return;
+    ::kill(display_server_, SIGTERM);
+    int status = 0;
+    ::waitpid(display_server_, &status, 0);
   }
 
   int32_t InterfaceVersion() noexcept override { return kModuleInterfaceVersion; }
@@ -744,7 +831,13 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     }
   }
   SharedEDocsTable& SharedEDocs() noexcept override { return edocs_; }
-  std::wstring SharedValue(const std::wstring&) noexcept override { return L""; }
+  std::wstring SharedValue(const std::wstring& name) noexcept override {
+    try {
+      return Wide(Remote("shared_value", {TextValue(name)}).at(0).s);
+    } catch (...) {
+      return L"";
+    }
+  }
   void ResetSharedState() noexcept override {
     ++generation_;
     handlers_.clear();
@@ -757,14 +850,60 @@ class WindowsModule final : public PlexudoModule, public Bridge {
   }
 
  private:
-  void Start(const std::filesystem::path& folder) {
+  // A new prefix, as windows/tests/run.sh makes its own: without a window manager, Wine draws
+  // the windows' captions and borders itself.
+  static void MakePrefix() {
+    const int status = std::system(
+        "wineboot -i >/dev/null 2>&1 && "
+        "wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 && "
+        "wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1; "
+        "wineserver -w");
+    if (status != 0) throw std::runtime_error("cannot make the Wine prefix in $WINEPREFIX");
+  }
+
+  // Without a display, a virtual one for the run (the DLL's dialogs are real windows).
+  void StartDisplay() {
+    if (const char* display = std::getenv("DISPLAY"); display && *display) return;
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    display_server_ = ::fork();
+    if (display_server_ == 0) {
+      ::close(ready[0]);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
+      const std::string fd = std::to_string(ready[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(ready[0]);
+    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+
+  void Start(const std::filesystem::path& given, const std::string& arch) {
+    StartDisplay();
+    // The Windows host and the scenario copy of the DLL, in a Wine prefix of their own beside
+    // them; the host starts in that folder, so every path it is given is absolute.
+    const auto folder = std::filesystem::absolute(given) / "scenario";
     const auto exe = folder / "plexudo_win_host.exe";
     const auto dll = folder / "Plexudo.dll";
     if (!std::filesystem::exists(exe) || !std::filesystem::exists(dll))
-      throw std::runtime_error("no Windows build in " + folder.string() + " (make windows builds it)");
+      throw std::runtime_error("no Windows build in " + given.string() + " (make windows builds it)");
+    const std::string prefix = (folder / "wineprefix").string();
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    if (!std::getenv("WINEDEBUG")) ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    if (!std::filesystem::exists(folder / "wineprefix" / "system.reg")) MakePrefix();
     int down[2], up[2];
     if (::pipe(down) != 0 || ::pipe(up) != 0) throw std::runtime_error("cannot make the pipes to the Windows host");
-    const std::string prefix = (std::filesystem::absolute(folder) / "wineprefix").string();
     child_ = ::fork();
     if (child_ < 0) throw std::runtime_error("cannot start the Windows host");
     if (child_ == 0) {
@@ -774,9 +913,6 @@ class WindowsModule final : public PlexudoModule, public Bridge {
       ::close(down[1]);
       ::close(up[0]);
       ::close(up[1]);
-      if (!std::getenv("WINEPREFIX")) ::setenv("WINEPREFIX", prefix.c_str(), 1);
-      if (!std::getenv("WINEDEBUG")) ::setenv("WINEDEBUG", "-all", 1);
-      ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
       // Wine's own messages stay out of the transcript.
       if (!std::getenv("PLEXUDO_WINE_STDERR")) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -786,6 +922,12 @@ class WindowsModule final : public PlexudoModule, public Bridge {
       std::error_code ignored;
       std::filesystem::current_path(folder, ignored);
       const std::string exe_text = exe.string();
+      // Debian's loaders, each for its own architecture; `wine` picks one where they are elsewhere.
+      const char* loader = arch == "x86" ? "/usr/lib/wine/wine" : "/usr/lib/wine/wine64";
+      if (::access(loader, X_OK) == 0) {
+        if (!std::getenv("WINELOADER")) ::setenv("WINELOADER", loader, 1);
+        ::execl(loader, loader, exe_text.c_str(), "Plexudo.dll", static_cast<char*>(nullptr));
+      }
       ::execlp("wine", "wine", exe_text.c_str(), "Plexudo.dll", static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -821,6 +963,18 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     } catch (const std::exception&) {
       throw std::runtime_error("the Windows host did not start under Wine (" + exe.string() +
                                "; PLEXUDO_WINE_STDERR=1 shows Wine's messages)");
+    }
+  }
+
+  // A request to the Windows host, its answers' paths shown with the Linux separator.
+  Values Remote(const std::string& name, Values values) {
+    try {
+      Values answer = channel_->Call(name, std::move(values));
+      LinuxPaths(answer);
+      return answer;
+    } catch (RemoteError& error) {
+      LinuxPaths(error.description);
+      throw;
     }
   }
 
@@ -954,13 +1108,14 @@ class WindowsModule final : public PlexudoModule, public Bridge {
   Platform platform_;
   std::unique_ptr<bridge::Channel> channel_;
   pid_t child_ = -1;
+  pid_t display_server_ = -1;
   int to_child_ = -1, from_child_ = -1;
   uint64_t generation_ = 0;
   std::map<int64_t, std::shared_ptr<void>> handlers_;
   std::map<int64_t, std::pair<int, std::shared_ptr<void>>> host_objects_;
   int64_t next_host_object_ = 1;
   DmDispatcher dm_;
-  UnreachableEDocs edocs_;
+  RemoteEDocs edocs_{[this](const std::string& name, Values values) { return Remote(name, std::move(values)); }};
 };
 
 }  // namespace
@@ -975,22 +1130,18 @@ std::filesystem::path WindowsBuildFolder(const std::string& arch, const std::str
   roots.push_back(std::filesystem::current_path(error));
   for (const auto& root : roots) {
     for (const auto& candidate : {root / "build-windows" / arch, root / "build-windows"})
-      if (std::filesystem::exists(candidate / "Plexudo.dll", error) &&
-          std::filesystem::exists(candidate / "plexudo_win_host.exe", error))
+      if (std::filesystem::exists(candidate / "scenario" / "Plexudo.dll", error) &&
+          std::filesystem::exists(candidate / "scenario" / "plexudo_win_host.exe", error))
         return candidate;
   }
   return std::filesystem::current_path(error) / "build-windows" / arch;
 }
 
-std::unique_ptr<PlexudoModule> StartWindowsModule(const std::filesystem::path& build_folder) {
-  return std::make_unique<WindowsModule>(build_folder);
+std::unique_ptr<PlexudoModule> StartWindowsModule(const std::filesystem::path& build_folder, const std::string& arch) {
+  return std::make_unique<WindowsModule>(build_folder, arch);
 }
 
 std::optional<std::string> WindowsSkipOfStep(const Step& step) {
-  if (step.member && step.member->owner == "SharedEDocs")
-    return "EDocs_Class operations on the DLL's shared object: not reachable through its COM exports";
-  if (step.member && step.member->name == "EDocs_Class")
-    return "EDocs_Class operations on the DLL's shared object: not reachable through its COM exports";
   for (const auto& fault : step.faults)
     switch (fault.kind) {
       case Fault::Kind::ScreenRaises:
@@ -1005,9 +1156,6 @@ std::optional<std::string> WindowsSkipOfStep(const Step& step) {
   return std::nullopt;
 }
 
-std::optional<std::string> WindowsSkipOfExpectations(const Expectations& expect) {
-  if (!expect.shared.empty()) return "shared: the DLL's shared variables are not visible through COM";
-  return std::nullopt;
-}
+std::optional<std::string> WindowsSkipOfExpectations(const Expectations&) { return std::nullopt; }
 
 }  // namespace plexudo::host

@@ -24,9 +24,10 @@ struct Expectations;
 // that holds the DLL.
 std::filesystem::path WindowsBuildFolder(const std::string& arch, const std::string& given);
 
-// Starts the Windows host under Wine for the DLL of that folder; raises std::runtime_error with
-// the reason when it cannot.
-std::unique_ptr<PlexudoModule> StartWindowsModule(const std::filesystem::path& build_folder);
+// Starts the Windows host under Wine for the DLL of that folder, with Wine's loader for the
+// architecture (the 32-bit one for "x86"); raises std::runtime_error with the reason when it
+// cannot.
+std::unique_ptr<PlexudoModule> StartWindowsModule(const std::filesystem::path& build_folder, const std::string& arch);
 
 // Why a step cannot run through the DLL (a short list, docs/windows.md); none when it can.
 std::optional<std::string> WindowsSkipOfStep(const Step& step);

@@ -866,9 +866,235 @@ Values CallMember(int64_t id, const std::string& member, Values& a) {
   Fail(L"the Windows host does not know the call " + std::wstring(member.begin(), member.end()));
 }
 
+// ---------- the DLL's shared state, through the scenario copy's own exports ----------
+
+HMODULE g_loaded = nullptr;  // the DLL as this process loaded it for its exports
+void PatchLoadedDll();
+
+template <typename Function>
+Function ScenarioExport(const char* name) {
+  HMODULE dll = GetModuleHandleW(L"Plexudo.dll");
+  if (!dll) {
+    if (!g_loaded) g_loaded = LoadLibraryW(g_dll_path.c_str());
+    dll = g_loaded;
+    PatchLoadedDll();
+  }
+  auto* found = dll ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
+  if (!found) Fail(L"the DLL has no scenario exports (build-windows/scenario/Plexudo.dll has them)");
+  return found;
+}
+
+// SharedEDocs as the DLL's _EDocs_Class; the missing-object error of the core when it is absent.
+pw::ComPtr<::_EDocs_Class> SharedEDocsObject(bool create) {
+  using Function = HRESULT (*)(BOOL, IDispatch**);
+  IDispatch* object = nullptr;
+  const HRESULT hr = ScenarioExport<Function>("PlexudoScenarioSharedEDocs")(create ? TRUE : FALSE, &object);
+  Check(hr);
+  if (!object) throw RemoteError(91, u"Object variable or With block variable not set");
+  pw::ComPtr<::_EDocs_Class> edocs;
+  object->QueryInterface(__uuidof(::_EDocs_Class), reinterpret_cast<void**>(edocs.put()));
+  object->Release();
+  if (!edocs) Fail(L"SharedEDocs has no _EDocs_Class interface");
+  return edocs;
+}
+
+SAFEARRAY* ShortArray(const Value& v) {
+  std::vector<int16_t> values;
+  for (const auto& item : v.items) values.push_back(static_cast<int16_t>(item.i));
+  return pw::MakeShorts(values);
+}
+SAFEARRAY* BoolArray(const Value& v) {
+  std::vector<bool> values;
+  for (const auto& item : v.items) values.push_back(item.b);
+  return pw::MakeBools(values);
+}
+SAFEARRAY* FieldTypeArray(const Value& v) {
+  std::vector<plexudo::Field_Types_Enum> values;
+  for (const auto& item : v.items) values.push_back(static_cast<plexudo::Field_Types_Enum>(item.i));
+  return pw::MakeFieldTypes(values);
+}
+Value ShortsIn(SAFEARRAY* a) {
+  Values items;
+  for (int16_t n : pw::ReadShorts(a)) items.push_back(Value::Int(n));
+  return Value::Array(std::move(items));
+}
+Value BoolsIn(SAFEARRAY* a) {
+  Values items;
+  for (bool b : pw::ReadBools(a)) items.push_back(Value::Bool(b));
+  return Value::Array(std::move(items));
+}
+Value FieldTypesIn(SAFEARRAY* a) {
+  Values items;
+  for (auto t : pw::ReadFieldTypes(a)) items.push_back(Value::Int(t));
+  return Value::Array(std::move(items));
+}
+Value TextOf(BSTR text) { return Value::Text(U16(pw::ToWide(text))); }
+
+// The operation `member` of EDocs_Class on SharedEDocs, early bound: the answer is the result,
+// then each argument as it is after the call.
+Values CallSharedEDocs(const std::string& member, Values& a) {
+  const auto edocs = SharedEDocsObject(false);
+  auto* e = edocs.get();
+  auto build = [&](size_t i) { return static_cast<::EDocs_Build_Enum>(a.at(i).i); };
+  auto flag = [](const Value& v) { return v.b ? VARIANT_TRUE : VARIANT_FALSE; };
+  if (member == "Connect") {
+    BstrSlot library(a.at(0).s), user(a.at(1).s), password(a.at(2).s), message(a.at(3).s);
+    VARIANT_BOOL result = 0;
+    Check(e->Connect(library.text, user.text, password.text, &message.text, &result));
+    return {BoolValue(result), a.at(0), a.at(1), a.at(2), TextOf(message.text)};
+  }
+  if (member == "Disconnect") {
+    Check(e->Disconnect());
+    return {Value()};
+  }
+  if (member == "IsConnected") {
+    VARIANT_BOOL result = 0;
+    Check(e->IsConnected(&result));
+    return {BoolValue(result)};
+  }
+  if (member == "ChangeCurrentLibrary") {
+    BstrSlot library(a.at(0).s);
+    Check(e->ChangeCurrentLibrary(library.text));
+    return {Value(), a.at(0)};
+  }
+  if (member == "LastLibrary" || member == "LastUserID" || member == "LastUserPassword") {
+    BstrSlot result;
+    Check(member == "LastLibrary" ? e->get_LastLibrary(&result.text)
+          : member == "LastUserID" ? e->get_LastUserID(&result.text)
+                                   : e->get_LastUserPassword(&result.text));
+    return {TextOf(result.text)};
+  }
+  if (member == "GetLibraryNames") {
+    ArraySlot result;
+    Check(e->GetLibraryNames(&result.array));
+    return {TextsIn(result.array)};
+  }
+  if (member == "GetProfileFormNames") {
+    BstrSlot filter(a.at(0).s);
+    ArraySlot result;
+    Check(e->GetProfileFormNames(filter.text, &result.array));
+    return {TextsIn(result.array), a.at(0)};
+  }
+  if (member == "RequiresRecordInFile") {
+    BstrSlot token(a.at(0).s), library(a.at(1).s);
+    VARIANT_BOOL result = 0;
+    Check(e->RequiresRecordInFile(token.text, library.text, &result));
+    return {BoolValue(result), a.at(0), a.at(1)};
+  }
+  if (member == "SaveDocumentUsingProfileForm") {
+    BstrSlot path(a.at(1).s), parent(a.at(3).s), name(a.at(4).s), form(a.at(5).s), application(a.at(6).s),
+        author(a.at(7).s), type(a.at(8).s), typist(a.at(9).s), storage(a.at(10).s), record(a.at(13).s);
+    ArraySlot names{TextArray(a.at(11))}, values{TextArray(a.at(12))};
+    SHORT result = 0;
+    Check(e->SaveDocumentUsingProfileForm(build(0), path.text, static_cast<SHORT>(a.at(2).i), parent.text, name.text,
+                                          form.text, application.text, author.text, type.text, typist.text,
+                                          storage.text, &names.array, &values.array, &record.text, &result));
+    Values answer{Value::Int(result)};
+    for (size_t i = 0; i < 11; ++i) answer.push_back(a.at(i));
+    answer.push_back(TextsIn(names.array));
+    answer.push_back(TextsIn(values.array));
+    answer.push_back(TextOf(record.text));
+    return answer;
+  }
+  if (member == "SaveVersionUsingProfileForm") {
+    BstrSlot path(a.at(1).s), record(a.at(3).s), name(a.at(4).s), form(a.at(5).s), application(a.at(6).s),
+        author(a.at(7).s), typist(a.at(8).s);
+    SHORT result = 0;
+    Check(e->SaveVersionUsingProfileForm(build(0), path.text, static_cast<SHORT>(a.at(2).i), record.text, name.text,
+                                         form.text, application.text, author.text, typist.text, &result));
+    Values answer{Value::Int(result)};
+    for (const auto& v : a) answer.push_back(v);
+    return answer;
+  }
+  if (member == "UploadDocument") {
+    BstrSlot path(a.at(1).s), name(a.at(2).s), form(a.at(3).s), folder(a.at(4).s), application(a.at(5).s),
+        author(a.at(6).s), type(a.at(8).s), typist(a.at(9).s), storage(a.at(10).s), record(a.at(14).s);
+    ArraySlot trustees{TextArray(a.at(7))}, names{TextArray(a.at(11))}, values{TextArray(a.at(12))},
+        types{TextArray(a.at(13))};
+    VARIANT_BOOL result = 0;
+    Check(e->UploadDocument(build(0), path.text, name.text, form.text, folder.text, application.text, author.text,
+                            &trustees.array, type.text, typist.text, storage.text, &names.array, &values.array,
+                            &types.array, &record.text, &result));
+    return {BoolValue(result), a.at(0), a.at(1), a.at(2), a.at(3), a.at(4), a.at(5), a.at(6),
+            TextsIn(trustees.array), a.at(8), a.at(9), a.at(10), TextsIn(names.array), TextsIn(values.array),
+            TextsIn(types.array), TextOf(record.text)};
+  }
+  if (member == "AddVersion") {
+    BstrSlot path(a.at(1).s), parent(a.at(2).s), application(a.at(3).s), author(a.at(4).s), type(a.at(5).s),
+        typist(a.at(6).s), comments(a.at(7).s), record(a.at(8).s);
+    VARIANT_BOOL result = 0;
+    Check(e->AddVersion(build(0), path.text, parent.text, application.text, author.text, type.text, typist.text,
+                        comments.text, &record.text, &result));
+    Values answer{BoolValue(result)};
+    for (size_t i = 0; i < 8; ++i) answer.push_back(a.at(i));
+    answer.push_back(TextOf(record.text));
+    return answer;
+  }
+  if (member == "GetProfileFormColumns") {
+    BstrSlot form(a.at(0).s), application(a.at(1).s);
+    ArraySlot names{TextArray(a.at(2))}, types{FieldTypeArray(a.at(3))}, lengths{ShortArray(a.at(4))},
+        read_only{BoolArray(a.at(5))};
+    VARIANT_BOOL result = 0;
+    Check(e->GetProfileFormColumns(form.text, application.text, &names.array, &types.array, &lengths.array,
+                                   &read_only.array, &result));
+    return {BoolValue(result),       a.at(0),
+            a.at(1),                 TextsIn(names.array),
+            FieldTypesIn(types.array), ShortsIn(lengths.array),
+            BoolsIn(read_only.array)};
+  }
+  if (member == "ShowSelectLocationForm") {
+    BstrSlot name(a.at(0).s), id(a.at(1).s), library(a.at(2).s), form(a.at(3).s);
+    SHORT result = 0;
+    Check(e->ShowSelectLocationForm(&name.text, &id.text, &library.text, &form.text, &result));
+    return {Value::Int(result), TextOf(name.text), TextOf(id.text), TextOf(library.text), TextOf(form.text)};
+  }
+  if (member == "ShowProfileFormLookup") {
+    BstrSlot selected(a.at(0).s);
+    SHORT result = 0;
+    Check(e->ShowProfileFormLookup(&selected.text, &result));
+    return {Value::Int(result), TextOf(selected.text)};
+  }
+  if (member == "ShowProfileFormColumnsLookup" || member == "ShowProfileFormColumnValueLookup") {
+    BstrSlot first(a.at(0).s), second(a.at(1).s), selected(a.at(2).s);
+    SHORT result = 0;
+    Check(member == "ShowProfileFormColumnsLookup"
+              ? e->ShowProfileFormColumnsLookup(first.text, second.text, &selected.text, &result)
+              : e->ShowProfileFormColumnValueLookup(first.text, second.text, &selected.text, &result));
+    return {Value::Int(result), a.at(0), a.at(1), TextOf(selected.text)};
+  }
+  if (member == "ShowFolderLookup") {
+    BstrSlot name(a.at(1).s), id(a.at(2).s);
+    SHORT result = 0;
+    Check(e->ShowFolderLookup(flag(a.at(0)), &name.text, &id.text, &result));
+    return {Value::Int(result), a.at(0), TextOf(name.text), TextOf(id.text)};
+  }
+  if (member == "ShowTrusteesLookup") {
+    BstrSlot form(a.at(0).s), security(a.at(1).s);
+    SHORT result = 0;
+    Check(e->ShowTrusteesLookup(form.text, &security.text, &result));
+    return {Value::Int(result), a.at(0), TextOf(security.text)};
+  }
+  if (member == "OpenFile") {
+    BstrSlot folder(a.at(0).s), file(a.at(1).s), record(a.at(2).s), name(a.at(3).s);
+    SHORT result = 0;
+    Check(e->OpenFile(folder.text, &file.text, &record.text, &name.text, &result));
+    return {Value::Int(result), a.at(0), TextOf(file.text), TextOf(record.text), TextOf(name.text)};
+  }
+  Fail(L"the Windows host does not know the operation " + std::wstring(member.begin(), member.end()));
+}
+
 // Every object of the run released and the DLL unloaded, as a fresh process finds it.
 void ResetAll() {
   while (!g_objects.empty()) Release(g_objects.begin()->first);
+  if (HMODULE dll = GetModuleHandleW(L"Plexudo.dll")) {
+    using Function = HRESULT (*)();
+    if (auto reset = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, "PlexudoScenarioReset"))))
+      reset();
+  }
+  if (g_loaded) {
+    FreeLibrary(g_loaded);
+    g_loaded = nullptr;
+  }
   RevokeDmClasses();
   CoUninitialize();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -911,6 +1137,37 @@ Values Serve(const std::string& name, Values& values) {
       KillTimer(nullptr, timer);
       throw;
     }
+  }
+  if (name == "edocs") {
+    const std::string member(values.at(0).s.begin(), values.at(0).s.end());
+    Values arguments(values.begin() + 1, values.end());
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, WatchForms);
+    try {
+      Values answer = CallSharedEDocs(member, arguments);
+      KillTimer(nullptr, timer);
+      return answer;
+    } catch (...) {
+      KillTimer(nullptr, timer);
+      throw;
+    }
+  }
+  if (name == "edocs_present") {
+    using Function = HRESULT (*)(BOOL, IDispatch**);
+    IDispatch* object = nullptr;
+    Check(ScenarioExport<Function>("PlexudoScenarioSharedEDocs")(FALSE, &object));
+    if (object) object->Release();
+    return {Value::Bool(object != nullptr)};
+  }
+  if (name == "edocs_create") {
+    SharedEDocsObject(true);
+    return {};
+  }
+  if (name == "shared_value") {
+    using Function = HRESULT (*)(const wchar_t*, BSTR*);
+    BstrSlot value;
+    const std::wstring variable = Wide(values.at(0).s);
+    Check(ScenarioExport<Function>("PlexudoScenarioSharedValue")(variable.c_str(), &value.text));
+    return {TextOf(value.text)};
   }
   if (name == "act") {
     if (g_form_stack.empty()) Fail(L"no form is shown");

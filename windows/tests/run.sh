@@ -61,6 +61,22 @@ if [ -f "$build/plexudo_windows_tests.exe" ] && command -v import >/dev/null; th
   done
 fi
 
+# ---- The scenario corpus through Plexudo.dll: plexudo-host run --windows (docs/windows.md) ----
+host=${PLEXUDO_HOST:-$here/../../build/tools/plexudo-host/plexudo-host}
+if [ -x "$build/plexudo_win_host.exe" ] && [ -x "$host" ]; then
+  step "scenarios through Plexudo.dll: plexudo-host run --windows"
+  root=$(cd "$here/../.." && pwd)
+  mapfile -t corpus < <(ls "$root"/tests/scenarios/*.yaml "$root"/examples/*.yaml | grep -v -e '\.pending\.yaml$' -e '\.fails\.yaml$')
+  "$host" --no-color run -q --windows --windows-build "$build" "${corpus[@]}" || fail "scenarios through the DLL"
+  # A wrong expectation still fails through the DLL.
+  if "$host" --no-color run -q --windows --windows-build "$build" "$root/examples/wrong_expectation.fails.yaml" >/dev/null; then
+    fail "wrong_expectation.fails.yaml passed through the DLL"
+  fi
+else
+  echo "skipped: the scenarios through the DLL need plexudo_win_host.exe and plexudo-host (make build)"
+fi
+# ---- end of the scenario corpus ----
+
 step "regsvr32 /u Plexudo.dll"
 (cd "$build" && wine regsvr32 /s /u Plexudo.dll) || fail "unregistration"
 if wine reg query 'HKCR\Plexudo.Connection_Class' >/dev/null 2>&1; then fail "a ProgID key is left after unregistration"; fi
