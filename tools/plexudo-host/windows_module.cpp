@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <cwctype>
 #include <cstdlib>
@@ -412,6 +413,9 @@ class MirrorForm final : public FormModel {
     show_in_taskbar = pattern.show_in_taskbar;
     start_position = pattern.start_position;
     for (const auto& control : pattern.controls()) AddControl(control);
+    model_ = pattern.controls();
+    model_width_ = pattern.width;
+    model_height_ = pattern.height;
   }
   void Take(const Value& snapshot) {
     if (snapshot.items.empty() || !snapshot.items[0].b) {
@@ -422,8 +426,8 @@ class MirrorForm final : public FormModel {
     caption = Wide(s.at(1).s);
     const double twips_x = 1440.0 / static_cast<double>(s.at(4).i ? s.at(4).i : 96);
     const double twips_y = 1440.0 / static_cast<double>(s.at(5).i ? s.at(5).i : 96);
-    width = static_cast<int>(static_cast<double>(s.at(2).i) * twips_x + 0.5);
-    height = static_cast<int>(static_cast<double>(s.at(3).i) * twips_y + 0.5);
+    width = Twips(s.at(2).i, twips_x, model_width_);
+    height = Twips(s.at(3).i, twips_y, model_height_);
     const int64_t focus_index = s.at(6).i;
     auto& all = controls();
     if (focus_index >= 0 && static_cast<size_t>(focus_index) < all.size())
@@ -438,8 +442,8 @@ class MirrorForm final : public FormModel {
       control.enabled = f.at(3).b;
       control.visible = f.at(4).b;
       placed[index] = {static_cast<int>(f.at(5).i), static_cast<int>(f.at(6).i)};
-      control.width = static_cast<int>(static_cast<double>(f.at(7).i) * twips_x + 0.5);
-      control.height = static_cast<int>(static_cast<double>(f.at(8).i) * twips_y + 0.5);
+      control.width = Twips(f.at(7).i, twips_x, model_[index].width);
+      control.height = Twips(f.at(8).i, twips_y, model_[index].height);
       if (control.kind == ControlKind::ListBox || control.kind == ControlKind::ComboBox) {
         control.entries = TextsOf(f.at(9));
         control.selected_index = static_cast<int>(f.at(10).i);
@@ -454,8 +458,8 @@ class MirrorForm final : public FormModel {
             x -= placed[k].first;
             y -= placed[k].second;
           }
-      all[i].left = static_cast<int>(static_cast<double>(x) * twips_x + 0.5);
-      all[i].top = static_cast<int>(static_cast<double>(y) * twips_y + 0.5);
+      all[i].left = Twips(x, twips_x, model_[i].left);
+      all[i].top = Twips(y, twips_y, model_[i].top);
     }
   }
 
@@ -466,6 +470,18 @@ class MirrorForm final : public FormModel {
   void OnCloseBox() override { Send(4, L""); }
 
  private:
+  // A measure of the window in twips. The screen places and sizes each window to the pixel
+  // nearest the model's twips, and the system may round a control's own size (a combo box's
+  // height follows its font) by one pixel more: within one pixel, the window shows the model's
+  // measure (docs/windows.md).
+  static int Twips(int64_t pixels, double twips_per_pixel, int model) {
+    const double model_pixels = static_cast<double>(model) / twips_per_pixel;
+    if (std::abs(static_cast<double>(pixels) - model_pixels) <= 1.0) return model;
+    return static_cast<int>(static_cast<double>(pixels) * twips_per_pixel + 0.5);
+  }
+  std::vector<Control> model_;
+  int model_width_ = 0, model_height_ = 0;
+
   void Send(int kind, const std::wstring& name, const std::wstring& text = L"", int index = -1) {
     int64_t at = -1;
     for (size_t i = 0; i < controls().size(); ++i)
@@ -793,22 +809,35 @@ class RemoteEDocs final : public SharedEDocsTable {
 
 class WindowsModule final : public PlexudoModule, public Bridge {
  public:
-  WindowsModule(const std::filesystem::path& folder, const std::string& arch) { Start(folder, arch); }
-  ~WindowsModule() override {
+  WindowsModule(const std::filesystem::path& folder, const std::string& arch) {
+    try {
+      Start(folder, arch);
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+  ~WindowsModule() override { Stop(); }
+  void Stop() {
     handlers_.clear();
-    if (to_child_ >= 0) ::close(to_child_);
-    if (from_child_ >= 0) ::close(from_child_);
+    // The Windows host ends once its input closes; it has five seconds.
+    for (int* fd : {&to_child_, &from_child_})
+      if (*fd >= 0) {
+        ::close(*fd);
+        *fd = -1;
+      }
     if (child_ > 0) {
       int status = 0;
-      for (int tries = 0; tries < 100; ++tries) {
-        if (::waitpid(child_, &status, WNOHANG) == child_) {
-          StopDisplay();
-          return;
-        }
-        ::usleep(50000);
+      bool ended = false;
+      for (int tries = 0; tries < 100 && !ended; ++tries) {
+        ended = ::waitpid(child_, &status, WNOHANG) == child_;
+        if (!ended) ::usleep(50000);
       }
-      ::kill(child_, SIGTERM);
-      ::waitpid(child_, &status, 0);
+      if (!ended) {
+        ::kill(child_, SIGTERM);
+        ::waitpid(child_, &status, 0);
+      }
+      child_ = -1;
     }
     StopDisplay();
   }
@@ -817,6 +846,7 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     ::kill(display_server_, SIGTERM);
     int status = 0;
     ::waitpid(display_server_, &status, 0);
+    display_server_ = -1;
   }
 
   int32_t InterfaceVersion() noexcept override { return kModuleInterfaceVersion; }
@@ -850,6 +880,15 @@ class WindowsModule final : public PlexudoModule, public Bridge {
   }
 
  private:
+  // In a child before exec: no signal blocked or ignored (the runner blocks its interrupt signals
+  // for the thread that watches them), so that SIGTERM ends it.
+  static void FreshSignals() {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+  }
+
   // A new prefix, as windows/tests/run.sh makes its own: without a window manager, Wine draws
   // the windows' captions and borders itself.
   static void MakePrefix() {
@@ -868,6 +907,7 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     if (::pipe(ready) != 0) return;
     display_server_ = ::fork();
     if (display_server_ == 0) {
+      FreshSignals();
       ::close(ready[0]);
       const int null = ::open("/dev/null", O_RDWR);
       if (null >= 0) {
@@ -907,6 +947,7 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     child_ = ::fork();
     if (child_ < 0) throw std::runtime_error("cannot start the Windows host");
     if (child_ == 0) {
+      FreshSignals();
       ::dup2(down[0], 0);
       ::dup2(up[1], 1);
       ::close(down[0]);
