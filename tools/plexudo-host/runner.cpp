@@ -614,6 +614,8 @@ std::string StepName(const Step& step, int index) {
 // Skips of the platform (--windows), and the checks skipped across the run.
 PlatformSkips g_skips;
 int g_skipped_checks = 0;
+int g_skipped_steps = 0;       // steps the platform skips
+int g_after_skipped_steps = 0;  // later steps that did not hold after one of those
 
 CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options,
                    const std::string& file) {
@@ -631,6 +633,7 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
     if (const auto reason = g_skips.step(step)) {
       out << kIndent << Paint("skipped", kYellow, options) << ": " << *reason << "\n";
       result_case.skipped = true;
+      ++g_skipped_steps;
       return result_case;
     }
   for (const auto& fault : step.faults) out << kIndent << "fault " << ApplyFault(fault, station) << "\n";
@@ -1015,6 +1018,7 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
       for (auto& failure : one.failures) one.warnings.push_back("after a skipped step: " + failure);
       one.failures.clear();
       one.skipped = true;
+      ++g_after_skipped_steps;
     }
     for (auto& note : setup_notes) {
       out << kIndent << Paint("warning", kYellow, options) << ": " << note << "\n";
@@ -1109,7 +1113,11 @@ std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::pat
     out << "stopped at the first failure: " << (files.size() - done) << " more file"
         << (files.size() - done == 1 ? "" : "s") << " not run\n";
   out << SummaryLine(suites);
-  if (g_skipped_checks) out << "; " << g_skipped_checks << " checks skipped on Windows (docs/windows.md)";
+  if (g_skipped_steps || g_skipped_checks) {
+    out << "; skipped on this platform (docs/windows.md): " << g_skipped_steps << " steps, " << g_after_skipped_steps
+        << " later steps that did not hold after them";
+    if (g_skipped_checks) out << ", " << g_skipped_checks << " checks";
+  }
   out << "\n" << std::flush;
   return suites;
 }
