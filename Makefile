@@ -4,7 +4,8 @@ SAN_DIR   ?= build-sanitize
 REL_DIR   ?= build-release
 BENCH_DIR ?= build-bench
 JOBS      ?= $(shell nproc)
-PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev libxml2-utils
+PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev libxml2-utils \
+             nlohmann-json3-dev libpugixml-dev libedit-dev help2man man-db python3
 # Plexudo.dll: cross-built with MinGW-w64, tested under Wine. Linux `make test` needs none of these.
 WIN_DIR      ?= build-windows
 WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libwine-dev libwine \

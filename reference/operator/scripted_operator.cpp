@@ -50,7 +50,13 @@ void ScriptedOperator::Drive(FormModel& form) {
       return;
     }
     switch (action.kind) {
-      case OperatorAction::Kind::Type: form.TypeText(action.control, action.text); break;
+      case OperatorAction::Kind::Type:
+        if (!form.TypeText(action.control, action.text)) {
+          Fail(form, L"cannot type into " + action.control + L": it is a " +
+                         NoTypingStyle(form.control(action.control)) + L" and takes only the choice of an entry");
+          return;
+        }
+        break;
       case OperatorAction::Kind::Select: form.SelectEntry(action.control, action.index); break;
       case OperatorAction::Kind::SelectText: {
         const auto& entries = form.control(action.control).entries;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/handled_error.h"
+#include "reference/operator/terminal_line.h"
 
 namespace plexudo::reference {
 namespace {
@@ -93,6 +94,41 @@ int Depth(const FormModel& form, const Control& control) {
   return depth;
 }
 
+bool IsOkButton(const Control& control) { return control.kind == ControlKind::Button && Caption(control.text) == "OK"; }
+
+// Why a form refused its OK (it stays open, as after a beep): the boxes it holds empty, the
+// lists without a selection, and the buttons that may fill what cannot be typed. A form only
+// beeps; this is what a person at the terminal would see by looking.
+std::string Refusal(const FormModel& form) {
+  std::string lacks;
+  for (const auto& control : form.controls()) {
+    std::string why;
+    if (control.kind == ControlKind::TextBox && control.text.empty())
+      why = "is empty";
+    else if (control.kind == ControlKind::ComboBox && control.text.empty())
+      why = control.entries.empty() ? "has no entries to choose" : "has no entry chosen";
+    else if (control.kind == ControlKind::ListBox &&
+             (control.selected_index < 0 || static_cast<size_t>(control.selected_index) >= control.entries.size()))
+      why = control.entries.empty() ? "has no entries to select" : "has no entry selected";
+    if (why.empty()) continue;
+    std::string state;
+    if (!control.visible) state = " (hidden: the form fills it)";
+    else if (!control.enabled) state = " (disabled: the form fills it)";
+    lacks += "|   " + ToUtf8(control.name) + " " + why + state + "\n";
+  }
+  if (lacks.empty()) return "| OK was refused: the form stays open; every box has text and every list a selection\n";
+  std::string fillers;
+  for (const auto& control : form.controls()) {
+    if (control.kind != ControlKind::Button || !control.visible || !control.enabled || IsOkButton(control) ||
+        control.name == form.cancel_button)
+      continue;
+    fillers += "|   " + ToUtf8(control.name) + " \"" + Caption(control.text) + "\"" +
+               (control.tool_tip.empty() ? "" : ": " + Printable(control.tool_tip)) + "\n";
+  }
+  return "| OK was refused: the form stays open until these are filled:\n" + lacks +
+         (fillers.empty() ? "" : "| the form's other buttons, which may fill them:\n" + fillers);
+}
+
 const char kHelp[] =
     "  commands:  type N [TEXT]    put TEXT into box N (a password box asks without echo)\n"
     "             select N ENTRY   select entry number ENTRY (from 0) of list N\n"
@@ -103,7 +139,7 @@ const char kHelp[] =
 
 }  // namespace
 
-std::string TerminalOperator::Render(const FormModel& form) {
+std::string TerminalOperator::Render(const FormModel& form, const std::string& note) {
   std::ostringstream out;
   out << "+-- " << Printable(form.caption) << "  [" << Printable(form.form_name()) << "]\n";
   int number = 0;
@@ -113,6 +149,7 @@ std::string TerminalOperator::Render(const FormModel& form) {
     out << "| " << (number < 10 ? " " : "") << number << " " << indent << KindName(control->kind) << " "
         << ToUtf8(control->name);
     if (!control->enabled) out << " (disabled)";
+    if (!NoTypingStyle(*control).empty()) out << " (no typing)";
     if (control->name == form.focus) out << " (focus)";
     if (control->name == form.default_button) out << " (Enter)";
     if (control->name == form.cancel_button) out << " (Escape)";
@@ -131,7 +168,8 @@ std::string TerminalOperator::Render(const FormModel& form) {
     if (!control->tool_tip.empty()) out << "   (" << Printable(control->tool_tip) << ")";
     out << "\n";
     if (IsList(*control)) {
-      if (control->kind == ControlKind::ComboBox)
+      // A list that takes typing shows its text box; a drop-down list only its entries.
+      if (control->kind == ControlKind::ComboBox && NoTypingStyle(*control).empty())
         out << "|      " << indent << "text: [" << Printable(control->text) << "]\n";
       for (size_t i = 0; i < control->entries.size(); ++i)
         out << "|      " << indent << (static_cast<int>(i) == control->selected_index ? "> " : "  ") << i << ". "
@@ -139,7 +177,7 @@ std::string TerminalOperator::Render(const FormModel& form) {
       if (control->entries.empty()) out << "|      " << indent << "(no entries)\n";
     }
   }
-  out << "+--\n";
+  out << note << "+--\n";
   return out.str();
 }
 
@@ -171,9 +209,8 @@ void TerminalOperator::Drive(FormModel& form) {
 }
 
 bool TerminalOperator::Command(FormModel& form) {
-  out_ << ToUtf8(form.form_name()) << "> " << std::flush;
   std::string line;
-  if (!std::getline(in_, line)) return false;
+  if (!ReadTypedLine(in_, out_, ToUtf8(form.form_name()) + "> ", line)) return false;
   std::istringstream words(line);
   std::string verb, which;
   words >> verb;
@@ -206,6 +243,7 @@ bool TerminalOperator::Command(FormModel& form) {
     }
     return false;
   };
+  bool pressed_ok = false;
   if (verb == "enter") {
     const bool on_button = form.has_control(form.focus) && form.control(form.focus).kind == ControlKind::Button;
     const std::wstring button = on_button ? form.focus : form.default_button;
@@ -214,6 +252,7 @@ bool TerminalOperator::Command(FormModel& form) {
       return true;
     }
     if (form.has_control(button) && ignored(form.control(button))) return true;
+    pressed_ok = form.has_control(button) && IsOkButton(form.control(button));
     form.PressEnter();
   } else if (verb == "escape" || verb == "esc") {
     if (form.cancel_button.empty()) {
@@ -241,7 +280,13 @@ bool TerminalOperator::Command(FormModel& form) {
       out_ << "  " << ToUtf8(name) << " is not a text box: type does nothing\n";
       return true;
     }
+    if (verb == "type" && !NoTypingStyle(*control).empty()) {
+      out_ << "  " << ToUtf8(name) << " is a " << ToUtf8(NoTypingStyle(*control))
+           << ": select one of its entries\n";
+      return true;
+    }
     if (verb == "click") {
+      pressed_ok = IsOkButton(*control);
       form.Click(name);
     } else if (verb == "focus") {
       form.focus = name;
@@ -277,7 +322,7 @@ bool TerminalOperator::Command(FormModel& form) {
     out_ << "  unknown command " << verb << "\n" << kHelp;
     return true;
   }
-  if (form.visible()) out_ << Render(form);
+  if (form.visible()) out_ << Render(form, pressed_ok ? Refusal(form) : "");
   return true;
 }
 

@@ -1,13 +1,17 @@
 #include "adapters/output_class.h"
 
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "adapters/parameter_rows.h"
 #include "dm/edocs_class.h"
 #include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
 #include "foundation/shared_objects.h"
+#include "platform/file_system.h"
 
 namespace plexudo {
 namespace {
@@ -61,6 +65,110 @@ constexpr ParameterRow kOutputParameters[] = {
     {L"udf_value_4", L"UDF Value 4", parameter_kind::kText, L"", L"Enter the User Defined Field value.", false},
 };
 
+// The output parameters as the host hands them in; the last record of each identifier wins.
+struct OutputRequest {
+  std::wstring app_id, author_id, docname, profile_form, storage, type_id, typist_id;
+  bool hide_profile = false;
+  bool prompt_for_location = false;
+  std::vector<std::wstring> udf_names = std::vector<std::wstring>(4);
+  std::vector<std::wstring> udf_values = std::vector<std::wstring>(4);
+};
+
+OutputRequest ReadRequest(const std::vector<PluginParameter>& output_parameters) {
+  const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+  std::map<std::wstring, std::wstring> values =
+      LastValues(*helper, output_parameters,
+                 {L"app_id", L"author_id", L"docname", L"profile_form", L"storage", L"type_id", L"typist_id",
+                  L"hide_profile", L"prompt_for_location", L"udf_name_1", L"udf_value_1", L"udf_name_2",
+                  L"udf_value_2", L"udf_name_3", L"udf_value_3", L"udf_name_4", L"udf_value_4"});
+  OutputRequest request;
+  request.app_id = values[L"app_id"];
+  request.author_id = values[L"author_id"];
+  request.docname = values[L"docname"];
+  request.profile_form = values[L"profile_form"];
+  request.storage = values[L"storage"];
+  request.type_id = values[L"type_id"];
+  request.typist_id = values[L"typist_id"];
+  request.hide_profile = values[L"hide_profile"] == L"Yes";
+  request.prompt_for_location = values[L"prompt_for_location"] == L"Yes";
+  for (size_t n = 0; n < 4; ++n) {
+    request.udf_names[n] = values[L"udf_name_" + std::to_wstring(n + 1)];
+    request.udf_values[n] = values[L"udf_value_" + std::to_wstring(n + 1)];
+  }
+  return request;
+}
+
+// The placeholders of the document's name, author and typist, and of the user-defined values;
+// a name that stays empty is the file's base name.
+void ReplacePlaceholders(OutputRequest& request, const std::wstring& user_id, const std::wstring& base_name) {
+  request.docname = ReplaceEdocsPlaceholders(request.docname, user_id, base_name);
+  request.author_id = ReplaceEdocsPlaceholders(request.author_id, user_id, base_name);
+  request.typist_id = ReplaceEdocsPlaceholders(request.typist_id, user_id, base_name);
+  const int16_t udf_count = ArrayCount(request.udf_values);
+  for (int16_t i = 0; i < udf_count; ++i) {
+    request.udf_values[static_cast<size_t>(i)] = ReplaceSystemPlaceholders(request.udf_values[static_cast<size_t>(i)]);
+  }
+  if (request.docname.empty()) request.docname = base_name;
+}
+
+int16_t HideForm(const OutputRequest& request) { return request.hide_profile ? kTrue : kFalse; }
+
+// The file as a new document, inside the folder parent_id names ("" for none).
+int32_t FileNewDocument(EDocs_Class& edocs, const std::wstring& document_path, OutputRequest& request,
+                        const std::wstring& parent_id, std::wstring& new_number) {
+  return edocs.SaveDocumentUsingProfileForm(SharedEDocsBuild, document_path, HideForm(request), parent_id,
+                                            request.docname, request.profile_form, request.app_id,
+                                            request.author_id, request.type_id, request.typist_id, request.storage,
+                                            request.udf_names, request.udf_values, new_number);
+}
+
+// The select location dialog's last accepted choices, carried from one output call to the next.
+struct SavedLocation {
+  std::wstring& name;
+  std::wstring& id;
+  std::wstring& library;
+  std::wstring& profile_form;
+};
+
+// The operator chooses where the file goes, starting from the last choices or the document just
+// imported. The imported document itself takes the file as a new version; any other location a
+// new document.
+int32_t FileAtChosenLocation(EDocs_Class& edocs, const std::wstring& document_path, OutputRequest& request,
+                             SavedLocation& saved, std::wstring& new_number) {
+  if (saved.library.empty()) saved.library = edocs.LastLibrary();
+  if (saved.profile_form.empty()) saved.profile_form = request.profile_form;
+  if (!SharedLastImportedRecordID.empty() && !SharedLastImportedDocumentName.empty()) {
+    LogMessage(L"Setting location to last imported document Id", level::kProgress);
+    saved.id = SharedLastImportedRecordID;
+    saved.name = SharedLastImportedDocumentName;
+  }
+  const int32_t dialog_result = edocs.ShowSelectLocationForm(saved.name, saved.id, saved.library, saved.profile_form);
+  if (dialog_result == 0) {
+    LogMessage(L"Select location form was closed. Exiting IOutput_OutputDocument code", level::kProgress);
+    return 0;
+  }
+  if (dialog_result != 1) {
+    // The dialog has written its own failure; no error is being handled here, so the line
+    // ends with an empty description and the number 0.
+    LogError(kSource, L"IOutput_OutputDocument", CurrentError().description);
+    return dialog_result;
+  }
+  LogMessage(L"Save last Library, ProfileForm, LocationName, and LocationID selected in the SelectLocation_Form",
+             level::kAll);
+  edocs.ChangeCurrentLibrary(saved.library);
+  request.profile_form = saved.profile_form;
+  if (saved.id != SharedLastImportedRecordID)
+    return FileNewDocument(edocs, document_path, request, saved.id, new_number);
+  // The version belongs to the imported document, whose number is the one filed.
+  const std::wstring record_id = SharedLastImportedRecordID;
+  const std::wstring document_name = SharedLastImportedDocumentName;
+  const int32_t result =
+      edocs.SaveVersionUsingProfileForm(SharedEDocsBuild, document_path, HideForm(request), record_id, document_name,
+                                        request.profile_form, request.app_id, request.author_id, request.typist_id);
+  new_number = record_id;
+  return result;
+}
+
 }  // namespace
 
 Output_Class::Output_Class() {
@@ -83,24 +191,13 @@ int32_t Output_Class::IOutput_EditCustomParameter(const std::wstring& parameter_
                                                   std::vector<PluginParameter>& output_parameters,
                                                   std::wstring& value_out) {
   try {
-    // 1.
     if (!IsSessionConnected()) return 2;
     // Held for the call: the look-ups show modal forms, which run the host's message loop.
     const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
     const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+    const std::wstring profile_form = FirstValue(*helper, output_parameters, L"profile_form");
 
-    // 2.
-    std::wstring profile_form;
-    const int32_t count = helper->ParameterCount(output_parameters);
-    for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& record = ElementAt(output_parameters, i);
-      if (record.identifier == L"profile_form") {
-        profile_form = record.value;
-        break;
-      }
-    }
-
-    // 3. and 4.
+    // The look-up of the parameter; the column look-ups need the profile form.
     if (parameter_id == L"profile_form") return edocs->ShowProfileFormLookup(value_out);
     if (IsOneOf(parameter_id, {L"udf_name_1", L"udf_name_2", L"udf_name_3", L"udf_name_4"})) {
       if (profile_form.empty()) return ProfileNameRequired();
@@ -124,139 +221,34 @@ int32_t Output_Class::IOutput_OutputDocument(const std::wstring& document_path,
                                              std::vector<PluginParameter>& output_parameters,
                                              const std::wstring& /*previous_document_reference*/) {
   try {
-    // 1.
     if (!IsSessionConnected()) return 2;
     // Held for the call: the dialog and the DM's forms run the host's message loop, and the host
     // may release Connection_Class meanwhile.
     const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
-
-    // 2.
     SharedLastSavedDocumentNumber.clear();
 
-    // 3.
-    std::vector<std::wstring> udf_names(4);
-    std::vector<std::wstring> udf_values(4);
-
-    // 4.
-    std::wstring app_id, author_id, docname, profile_form, storage, type_id, typist_id;
-    bool hide_profile = false;
-    bool prompt_for_location = false;
-    const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
-    const int32_t count = helper->ParameterCount(output_parameters);
-    for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& record = ElementAt(output_parameters, i);
-      const std::wstring& id = record.identifier;
-      if (id == L"app_id") {
-        app_id = record.value;
-      } else if (id == L"author_id") {
-        author_id = record.value;
-      } else if (id == L"docname") {
-        docname = record.value;
-      } else if (id == L"profile_form") {
-        profile_form = record.value;
-      } else if (id == L"storage") {
-        storage = record.value;
-      } else if (id == L"type_id") {
-        type_id = record.value;
-      } else if (id == L"typist_id") {
-        typist_id = record.value;
-      } else if (id == L"hide_profile") {
-        hide_profile = record.value == L"Yes";
-      } else if (id == L"prompt_for_location") {
-        prompt_for_location = record.value == L"Yes";
-      } else {
-        for (size_t n = 0; n < 4; ++n) {
-          if (id == L"udf_name_" + std::to_wstring(n + 1)) udf_names[n] = record.value;
-          if (id == L"udf_value_" + std::to_wstring(n + 1)) udf_values[n] = record.value;
-        }
-      }
-    }
-
-    // 5. Only the final "." and extension go: "report.pdfx.pdf" keeps "report.pdfx".
+    OutputRequest request = ReadRequest(output_parameters);
     const std::shared_ptr<FileSystem> file_system = Require(SharedFileSystem, L"SharedFileSystem");
-    std::wstring base_name = file_system->GetFileName(document_path);
-    const std::wstring extension_suffix = L"." + file_system->GetExtensionName(document_path);
-    if (base_name.size() >= extension_suffix.size() &&
-        base_name.compare(base_name.size() - extension_suffix.size(), extension_suffix.size(), extension_suffix) == 0) {
-      base_name.erase(base_name.size() - extension_suffix.size());
-    }
-
-    // 6.
-    const std::wstring user_id = edocs->LastUserID();
-
-    // 7.
-    docname = ReplaceEdocsPlaceholders(docname, user_id, base_name);
-    author_id = ReplaceEdocsPlaceholders(author_id, user_id, base_name);
-    typist_id = ReplaceEdocsPlaceholders(typist_id, user_id, base_name);
-
-    // 8.
-    const int16_t udf_count = ArrayCount(udf_values);
-    for (int16_t i = 0; i < udf_count; ++i) {
-      udf_values[static_cast<size_t>(i)] = ReplaceSystemPlaceholders(udf_values[static_cast<size_t>(i)]);
-    }
-
-    // 9.
-    if (docname.empty()) docname = base_name;
-
-    const int16_t hide_form = hide_profile ? kTrue : kFalse;
-    auto new_document = [&](const std::wstring& parent_id, std::wstring& new_number) -> int32_t {
-      return edocs->SaveDocumentUsingProfileForm(SharedEDocsBuild, document_path, hide_form, parent_id, docname,
-                                                 profile_form, app_id, author_id, type_id, typist_id, storage,
-                                                 udf_names, udf_values, new_number);
-    };
+    const std::wstring base_name = file_system->BaseName(document_path);
+    ReplacePlaceholders(request, edocs->LastUserID(), base_name);
 
     int32_t result = 0;
     std::wstring new_number;
-    if (!prompt_for_location) {
-      // 10.
+    if (!request.prompt_for_location) {
       LogMessage(L"Not prompting for location", level::kProgress);
-      result = new_document(L"", new_number);
+      result = FileNewDocument(*edocs, document_path, request, L"", new_number);
     } else {
-      // 11.
       LogMessage(L"Prompting for location.", level::kProgress);
-      if (SavedLibrary.empty()) SavedLibrary = edocs->LastLibrary();
-      if (SavedProfileForm.empty()) SavedProfileForm = profile_form;
-      if (!SharedLastImportedRecordID.empty() && !SharedLastImportedDocumentName.empty()) {
-        LogMessage(L"Setting location to last imported document Id", level::kProgress);
-        SavedLocationID = SharedLastImportedRecordID;
-        SavedLocationName = SharedLastImportedDocumentName;
-      }
-      const int32_t dialog_result =
-          edocs->ShowSelectLocationForm(SavedLocationName, SavedLocationID, SavedLibrary, SavedProfileForm);
-      if (dialog_result == 1) {
-        LogMessage(L"Save last Library, ProfileForm, LocationName, and LocationID selected in the SelectLocation_Form",
-                   level::kAll);
-        edocs->ChangeCurrentLibrary(SavedLibrary);
-        profile_form = SavedProfileForm;
-        if (SavedLocationID == SharedLastImportedRecordID) {
-          // 12.2. The version belongs to the imported document, whose number is the one filed.
-          const std::wstring record_id = SharedLastImportedRecordID;
-          const std::wstring document_name = SharedLastImportedDocumentName;
-          result = edocs->SaveVersionUsingProfileForm(SharedEDocsBuild, document_path, hide_form, record_id,
-                                                      document_name, profile_form, app_id, author_id, typist_id);
-          new_number = record_id;
-        } else {
-          // 12.1.
-          result = new_document(SavedLocationID, new_number);
-        }
-      } else if (dialog_result == 0) {
-        LogMessage(L"Select location form was closed. Exiting IOutput_OutputDocument code", level::kProgress);
-        result = 0;
-      } else {
-        // The dialog has written its own failure; no error is being handled here, so the line
-        // ends with an empty description and the number 0.
-        LogError(kSource, L"IOutput_OutputDocument", CurrentError().description);
-        result = dialog_result;
-      }
+      SavedLocation saved{SavedLocationName, SavedLocationID, SavedLibrary, SavedProfileForm};
+      result = FileAtChosenLocation(*edocs, document_path, request, saved, new_number);
     }
 
-    // 13.
+    // A document filed: the import it continued is done, and its number is the one saved.
     if (result == 1) {
       SharedLastImportedRecordID.clear();
       SharedLastImportedDocumentName.clear();
       SharedLastSavedDocumentNumber = new_number;
     }
-    // 14.
     return result;
   } catch (...) {
     const ErrorTrap trap;

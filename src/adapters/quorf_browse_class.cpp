@@ -1,5 +1,8 @@
 #include "adapters/quorf_browse_class.h"
 
+#include <map>
+#include <string>
+
 #include "adapters/parameter_rows.h"
 #include "dm/edocs_class.h"
 #include "foundation/handled_error.h"
@@ -71,34 +74,20 @@ int32_t QuorfBrowse_Class::IQuorf_BrowseField(std::vector<PluginParameter>& quor
                                               std::vector<std::wstring>& values_out,
                                               std::vector<std::wstring>& /*hidden_values_out*/) {
   try {
-    // 1.
     if (!IsSessionConnected()) return 2;
     const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
-
-    // 2.
     values_out.assign(1, std::wstring());
     const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
 
-    // 3. A later record of the same identifier wins.
-    std::wstring mode;
-    bool show_documents = false;
-    std::wstring form_name;
-    std::wstring column_name;
-    const int32_t count = helper->ParameterCount(quorf_parameters);
-    for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& parameter = ElementAt(quorf_parameters, i);
-      if (parameter.identifier == L"browse_mode") {
-        mode = parameter.value;
-      } else if (parameter.identifier == L"display_documents") {
-        show_documents = parameter.value == L"Yes";
-      } else if (parameter.identifier == L"profile_form_name") {
-        form_name = parameter.value;
-      } else if (parameter.identifier == L"column_name") {
-        column_name = parameter.value;
-      }
-    }
+    // A later record of the same identifier wins.
+    std::map<std::wstring, std::wstring> values = LastValues(
+        *helper, quorf_parameters, {L"browse_mode", L"display_documents", L"profile_form_name", L"column_name"});
+    const std::wstring& mode = values[L"browse_mode"];
+    const bool show_documents = values[L"display_documents"] == L"Yes";
+    const std::wstring& form_name = values[L"profile_form_name"];
+    const std::wstring& column_name = values[L"column_name"];
 
-    // 4. The chosen value lands in element 0; of a folder only its number is kept.
+    // The chosen value lands in element 0; of a folder only its number is kept.
     if (mode == L"Column Values") return edocs->ShowProfileFormColumnValueLookup(form_name, column_name, values_out[0]);
     if (mode == L"Folders") {
       std::wstring location_name;
@@ -118,23 +107,12 @@ int32_t QuorfBrowse_Class::IQuorf_EditCustomParameter(const std::wstring& parame
                                                       std::vector<PluginParameter>& quorf_parameters,
                                                       std::wstring& value_out) {
   try {
-    // 1.
     if (!IsSessionConnected()) return 2;
     const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
     const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+    const std::wstring form_name = FirstValue(*helper, quorf_parameters, L"profile_form_name");
 
-    // 2. The first record of the identifier.
-    std::wstring form_name;
-    const int32_t count = helper->ParameterCount(quorf_parameters);
-    for (int32_t i = 0; i < count; ++i) {
-      const PluginParameter& parameter = ElementAt(quorf_parameters, i);
-      if (parameter.identifier == L"profile_form_name") {
-        form_name = parameter.value;
-        break;
-      }
-    }
-
-    // 3 to 5.
+    // The look-up of the parameter.
     if (parameter_id == L"profile_form_name") return edocs->ShowProfileFormLookup(value_out);
     if (parameter_id == L"column_name") return edocs->ShowProfileFormColumnsLookup(form_name, L"", value_out);
     return 0;

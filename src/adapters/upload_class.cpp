@@ -1,5 +1,9 @@
 #include "adapters/upload_class.h"
 
+#include <map>
+#include <string>
+
+#include "adapters/parameter_rows.h"
 #include "dm/edocs_class.h"
 #include "dm/security_string.h"
 #include "foundation/handled_error.h"
@@ -90,29 +94,21 @@ int32_t Upload_Class::IUpload_GetCustomUploadFields(std::vector<UploadField>& up
                                                     std::vector<PluginParameter>& /*upload_parameters*/,
                                                     std::vector<UploadField>& custom_fields) {
   try {
-    // 1.
     if (!IsSessionConnected()) return 2;
     const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
     const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
 
-    // 2. The last record of each name wins.
-    std::wstring profile_form;
-    std::wstring application_id;
-    const int32_t count = helper->UploadFieldCount(upload_fields);
-    for (int32_t i = 0; i < count; ++i) {
-      const UploadField& field = ElementAt(upload_fields, i);
-      if (field.name == L"PROFILE_FORM") profile_form = field.value;
-      if (field.name == L"APP_ID") application_id = field.value;
-    }
-
-    // 3.
+    // The columns of the form the fields name, the last record of each name winning.
+    std::map<std::wstring, std::wstring> values = LastValues(*helper, upload_fields, {L"PROFILE_FORM", L"APP_ID"});
+    const std::wstring& profile_form = values[L"PROFILE_FORM"];
+    const std::wstring& application_id = values[L"APP_ID"];
     std::vector<std::wstring> names;
     std::vector<Field_Types_Enum> types;
     std::vector<int16_t> max_lengths;
     std::vector<bool> read_only;
     if (!edocs->GetProfileFormColumns(profile_form, application_id, names, types, max_lengths, read_only)) return -1;
 
-    // 4. One field per column, typed by the column, its last flag set for a column that may be written.
+    // One field per column, typed by the column, its last flag set for a column that may be written.
     for (size_t i = 0; i < names.size(); ++i) {
       const Field_Types_Enum type = ElementAt(types, i);
       const std::wstring& type_name = upload_field_types_.at(type == DateType      ? kDateTypeIndex
@@ -126,7 +122,6 @@ int32_t Upload_Class::IUpload_GetCustomUploadFields(std::vector<UploadField>& up
       custom_fields.back().last_flag = ElementAt(read_only, i) ? kFalse16 : kTrue16;
     }
 
-    // 5.
     return 1;
   } catch (...) {
     const ErrorTrap trap;
@@ -140,23 +135,12 @@ int32_t Upload_Class::IUpload_BrowseStaticFieldValue(const std::wstring& field_n
                                                      std::vector<PluginParameter>& /*upload_parameters*/,
                                                      std::vector<UploadField>& upload_fields) {
   try {
-    // 1.
     if (!IsSessionConnected()) return 2;
     const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
     const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
+    const std::wstring profile_form = FirstValue(*helper, upload_fields, L"PROFILE_FORM");
 
-    // 2. The first record of the name.
-    std::wstring profile_form;
-    const int32_t count = helper->UploadFieldCount(upload_fields);
-    for (int32_t i = 0; i < count; ++i) {
-      const UploadField& field = ElementAt(upload_fields, i);
-      if (field.name == L"PROFILE_FORM") {
-        profile_form = field.value;
-        break;
-      }
-    }
-
-    // 3 and 4. The folder look-ups keep only the chosen item's number.
+    // The look-up of the field; the folder look-ups keep only the chosen item's number.
     std::wstring location_name;
     if (field_name == L"Document Trustees") {
       if (profile_form.empty()) return RefuseWithoutProfileForm(field_name);
@@ -181,11 +165,10 @@ bool Upload_Class::IUpload_UploadDocument(const std::wstring& document_path, con
                                           std::vector<PluginParameter>& /*upload_parameters*/,
                                           UploadStatus* /*upload_status*/) {
   try {
-    // 1.
     LogMessage(L"Gathering system and user defined field values.", level::kProgress);
     const std::shared_ptr<ParameterHelper> helper = Require(SharedParameterHelper, L"SharedParameterHelper");
 
-    // 2. Sorted by name; any name that is not a built-in one is a user-defined column.
+    // Sorted by name; any name that is not a built-in one is a user-defined column.
     std::wstring author_id, docname, application_id, profile_form, parent_document, parent_folder, storage, type_id,
         typist_id, version_comment;
     std::vector<std::wstring> trustees;
@@ -223,13 +206,13 @@ bool Upload_Class::IUpload_UploadDocument(const std::wstring& document_path, con
       }
     }
 
-    // 3 and 4.
+    // How many fields, and whether a new document or a new version is filed.
     LogMessage(L"Custom field count = " + std::to_wstring(udf_names.size()) + L", Total field count = " +
                    std::to_wstring(count),
                level::kProgress);
     LogMessage(L"Checking if we are creating a new document or new version.", level::kProgress);
 
-    // 5 and 6.
+    // A parent document takes the file as a new version; otherwise it is a new document.
     const std::shared_ptr<EDocs_Class> edocs = Require(SharedEDocs, L"SharedEDocs");
     std::wstring record_id;
     bool filed = false;
@@ -242,7 +225,7 @@ bool Upload_Class::IUpload_UploadDocument(const std::wstring& document_path, con
                                     udf_values, udf_types, record_id);
     }
 
-    // 7.
+    // The number filed, or none.
     SharedLastSavedDocumentNumber = filed ? record_id : std::wstring();
     return filed;
   } catch (...) {

@@ -58,6 +58,7 @@ SelectLocation_Form::SelectLocation_Form() : FormModel(L"SelectLocation_Form") {
   Control libraries = Make(L"ProfileType_ComboBox", ControlKind::ComboBox, L"", 840, 600, 1935, 345, kPictureBox,
                            kControlFont, L"Choose the library");
   libraries.sorted = true;
+  libraries.drop_down_list = true;
   AddControl(std::move(libraries));
   Control form_label =
       Make(L"Form_Label", ControlKind::Label, L"Profile Form:", 2880, 600, 1095, 375, kPictureBox, kControlFont);
@@ -66,6 +67,7 @@ SelectLocation_Form::SelectLocation_Form() : FormModel(L"SelectLocation_Form") {
   Control forms = Make(L"Form_ComboBox", ControlKind::ComboBox, L"", 4080, 600, 2055, 345, kPictureBox, kControlFont,
                        L"Choose the profile form");
   forms.sorted = true;
+  forms.drop_down_list = true;
   AddControl(std::move(forms));
   Control location_id =
       Make(L"LocationID_Textbox", ControlKind::TextBox, L"", 120, 1800, 1455, 285, L"", kFrameFont);
@@ -102,43 +104,36 @@ void SelectLocation_Form::ShowDialog(LocationSource& parent, const std::wstring&
   std::vector<std::wstring> libraries;
   std::vector<std::wstring> forms;
 
-  // 1.
   step([] { SetMousePointer(MousePointer::Hourglass); });
-  // 2.
+  // The wrapper the "..." button asks for the folder look-up.
   step([&] { ParentEDocs = &parent; });
-  // 3.
+  // The two lists, each with the caller's choice selected.
   step([&] { libraries = parent.GetLibraryNames(); });
-  // 4.
   step([&] { FillCombobox(control(L"ProfileType_ComboBox"), libraries, profile_type); });
-  // 5.
   step([&] { forms = parent.GetProfileFormNames(L"PROF"); });
-  // 6.
   step([&] { FillCombobox(control(L"Form_ComboBox"), forms, form_type); });
-  // 7.
+  // The location as it was; only the "..." button changes it.
   step([&] {
     Control& box = control(L"Location_Textbox");
     box.text = location_name;
     box.enabled = false;
   });
-  // 8.
   step([&] {
     Control& box = control(L"LocationID_Textbox");
     box.text = location_id;
     box.enabled = false;
   });
-  // 9.
   step([] { SetMousePointer(MousePointer::Default); });
-  // 10. No owner window.
+  // Modal, without an owner window.
   step([&] { screen().ShowModal(*this); });
 }
 
 void SelectLocation_Form::FillCombobox(Control& combo, const std::vector<std::wstring>& items,
                                        const std::wstring& text) {
   try {
-    // 1.
     SetMousePointer(MousePointer::Hourglass);
 
-    // 2. The list sorts its entries itself.
+    // The entries anew; a sorted list sorts them itself.
     combo.entries.clear();
     SelectListEntry(combo, -1);
     for (int16_t i = 0; i < ArrayCount(items); ++i) {
@@ -147,7 +142,7 @@ void SelectLocation_Form::FillCombobox(Control& combo, const std::vector<std::ws
       combo.entries.insert(combo.entries.begin() + static_cast<std::ptrdiff_t>(place), item);
     }
 
-    // 3. Exact, letter case significant.
+    // The caller's choice, matched exactly, letter case significant.
     for (size_t i = 0; i < combo.entries.size(); ++i) {
       if (combo.entries[i] == text) {
         SelectListEntry(combo, static_cast<int>(i));
@@ -155,10 +150,9 @@ void SelectLocation_Form::FillCombobox(Control& combo, const std::vector<std::ws
       }
     }
 
-    // 4. Else the alphabetically first.
+    // Else the alphabetically first.
     if (combo.selected_index < 0 && !combo.entries.empty()) SelectListEntry(combo, 0);
 
-    // 5.
     SetMousePointer(MousePointer::Default);
   } catch (...) {
     const ErrorTrap trap;
@@ -178,23 +172,21 @@ void SelectLocation_Form::OnClick(const std::wstring& control_name) {
 
 void SelectLocation_Form::LocationButtonClick() {
   try {
-    // 1. The pointer stays busy while the Quick Retrieve form is up.
+    // The pointer stays busy while the Quick Retrieve form is up.
     SetMousePointer(MousePointer::Hourglass);
     LogMessage(L"Loading eDocs Quick Retrieve form.", level::kProgress);
 
-    // 2.
     if (!ParentEDocs) RaiseObjectMissing(L"ParentEDocs");
     std::wstring name;
     std::wstring id;
     const int16_t answer = ParentEDocs->ShowFolderLookup(false, name, id);
 
-    // 3.
+    // A folder chosen becomes the location.
     if (answer == 1) {
       control(L"Location_Textbox").text = name;
       control(L"LocationID_Textbox").text = id;
     }
 
-    // 4.
     SetMousePointer(MousePointer::Default);
   } catch (...) {
     const ErrorTrap trap;
@@ -204,13 +196,13 @@ void SelectLocation_Form::LocationButtonClick() {
 }
 
 void SelectLocation_Form::OkButtonClick() {
-  // 1. No location chosen, or a list without a selection.
+  // No location chosen, or a list without a selection: a beep, and the dialog stays.
   if (control(L"LocationID_Textbox").text.empty() || control(L"ProfileType_ComboBox").text.empty() ||
       control(L"Form_ComboBox").text.empty()) {
     screen().Beep();
     return;
   }
-  // 2.
+  // The choices the caller reads after the dialog.
   dialog_result_ = 1;
   selected_location_name_ = control(L"Location_Textbox").text;
   selected_location_id_ = control(L"LocationID_Textbox").text;

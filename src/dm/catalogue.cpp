@@ -36,21 +36,18 @@ std::vector<std::wstring> EDocs_Class::GetLibraryNames() {
   try {
     const std::shared_ptr<dm::Application> application = Application();
 
-    // 1.
     const int32_t count = application->LibraryCount();
     std::vector<std::wstring> names(ArraySize(count));
 
-    // 2.
     LogMessage(L"No of libraries = " + std::to_wstring(count), level::kProgress);
 
-    // 3.
+    // Each library's name, in the DM's order.
     for (int32_t i = 1; i <= count; ++i) {
       const std::wstring name = Require(application->LibraryItem(i), L"library")->Name();
       LogMessage(L"Library Name = " + name, level::kProgress);
       names[static_cast<size_t>(i - 1)] = name;
     }
 
-    // 4.
     SetMousePointer(MousePointer::Default);
     return names;
   } catch (...) {
@@ -65,7 +62,7 @@ std::vector<std::wstring> EDocs_Class::GetProfileFormNames(const std::wstring& f
   try {
     const std::shared_ptr<dm::Application> application = Application();
 
-    // 1. The forms always come from the current library; with no library name remembered it is
+    // The forms always come from the current library; with no library name remembered it is
     // tested and named first.
     std::shared_ptr<dm::Library> library;
     if (last_library_.empty()) {
@@ -80,7 +77,7 @@ std::vector<std::wstring> EDocs_Class::GetProfileFormNames(const std::wstring& f
       library = Require(application->CurrentLibrary(), L"current library");
     }
 
-    // 2.
+    // The profile forms whose name holds the filter, each name once, in the DM's order.
     std::vector<std::wstring> names;
     const int32_t count = library->FormCount();
     for (int32_t j = 1; j <= count; ++j) {
@@ -95,7 +92,6 @@ std::vector<std::wstring> EDocs_Class::GetProfileFormNames(const std::wstring& f
       names.push_back(name);
     }
 
-    // 3.
     SetMousePointer(MousePointer::Default);
     return names;
   } catch (...) {
@@ -108,7 +104,7 @@ std::vector<std::wstring> EDocs_Class::GetProfileFormNames(const std::wstring& f
 
 bool EDocs_Class::RequiresRecordInFile(const std::wstring& security_token, const std::wstring& library_name) {
   // Each step that fails is written and the next one still runs; the answer is True only when
-  // step 5 completes on a value other than "N".
+  // the value is read, and it is other than "N".
   bool answer = false;
   std::shared_ptr<dm::SqlQuery> query;
   auto step = [](auto&& body) {
@@ -123,24 +119,20 @@ bool EDocs_Class::RequiresRecordInFile(const std::wstring& security_token, const
   enum class Next { Continue, Release };
   Next next = Next::Continue;
 
-  // 1.
   step([&] { query = CreateSqlQuery(); });
-  // 2.
   step([&] {
     sql().SetLibrary(library_name);
     sql().SetSecurityToken(security_token);
   });
-  // 3.
+  // A query that fails, or finds no row, goes straight to the release.
   step([&] {
     if (sql().Execute(kRecordInFileStatement) != 0) next = Next::Release;
   });
-  // 4.
   if (next == Next::Continue) step([&] {
       if (sql().RowCount() <= 0) next = Next::Release;
     });
-  // 5. Not trimmed: " N" is a value other than "N".
+  // The value itself, not trimmed: " N" is a value other than "N".
   if (next == Next::Continue) step([&] { answer = ToUpperText(sql().ColumnValue(1).AsText()) != L"N"; });
-  // 6.
   step([&] { sql().ReleaseResults(); });
   query.reset();
   return answer;

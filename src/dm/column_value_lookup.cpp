@@ -27,41 +27,33 @@ int16_t EDocs_Class::ShowProfileFormColumnValueLookup(const std::wstring& profil
   try {
     int16_t result = 0;
 
-    // 1.
     SetMousePointer(MousePointer::Hourglass);
 
     if (profile_form_name.empty()) {
-      // 2.
       LogMessage(L"No profile form specified!", level::kFailed);
       result = -1;
     } else {
-      // 3.
+      // A fresh profile of the form, in the library of the rule.
       LogMessage(L"Selecting Profile Form = " + profile_form_name, level::kProgress);
 
-      // 4.
-      if (last_library_.empty())
-        LogMessage(L"Using Primary Library ", level::kProgress);
-      else
-        LogMessage(L"Using " + last_library_ + L" Library ", level::kProgress);
+      LogRuleLibrary();
       profile = RuleLibrary()->NewProfileByFormName(profile_form_name);
 
-      // 5.
       if (!profile) {
         LogMessage(L"Failed to select profile form name = " + profile_form_name, level::kProgress);
         SetMousePointer(MousePointer::Default);
         return 0;
       }
 
-      // 6. The DM's look-up list comes up with the normal pointer.
+      // The DM's look-up list comes up with the normal pointer.
       LogMessage(L"Successfully selected profile form name = " + profile_form_name, level::kProgress);
       SetMousePointer(MousePointer::Default);
 
-      // 7.
       std::shared_ptr<dm::Column> column =
           Require(Require(profile->Columns(), L"column collection")->ItemByName(column_name), L"column");
       std::shared_ptr<dm::LookupRow> row = column->ShowLookup(kLookupFirst, kLookupSecond);
 
-      // 8. An empty value counts as no choice.
+      // The chosen row's value of the column; an empty value counts as no choice.
       if (row) {
         const std::wstring value = row->ColumnValue(column_name).AsText();
         if (!value.empty()) {
@@ -73,7 +65,6 @@ int16_t EDocs_Class::ShowProfileFormColumnValueLookup(const std::wstring& profil
       column.reset();
     }
 
-    // 9.
     profile.reset();
     SetMousePointer(MousePointer::Default);
     return result;

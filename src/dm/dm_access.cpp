@@ -2,6 +2,7 @@
 
 #include "dm/edocs_class.h"
 #include "foundation/handled_error.h"
+#include "foundation/shared_code.h"
 #include "platform/platform.h"
 
 namespace plexudo {
@@ -30,6 +31,13 @@ std::shared_ptr<dm::Library> EDocs_Class::RuleLibrary() const {
   const std::shared_ptr<dm::Application> application = Application();
   return last_library_.empty() ? Require(application->PrimaryLibrary(), L"primary library")
                                : Require(application->CurrentLibrary(), L"current library");
+}
+
+void EDocs_Class::LogRuleLibrary() const {
+  if (last_library_.empty())
+    LogMessage(L"Using Primary Library ", level::kProgress);
+  else
+    LogMessage(L"Using " + last_library_ + L" Library ", level::kProgress);
 }
 
 }  // namespace plexudo

@@ -81,12 +81,15 @@ class EDocs_Class {
                    std::wstring& document_name);
 
  private:
+  friend class ConnectRun;  // the steps of Connect (session.cpp)
+
   // The DM Application object, or the missing-object error. The caller holds the reference.
   std::shared_ptr<dm::Application> Application() const;
   // The library rule: an empty LastLibrary means the Application object's primary library,
-  // otherwise its current library; the missing-object error when the DM gives none. Callers
-  // write their own "Using ..." line, which differs between operations.
+  // otherwise its current library; the missing-object error when the DM gives none.
   std::shared_ptr<dm::Library> RuleLibrary() const;
+  // The rule's line at level 8: "Using Primary Library ", or "Using " LastLibrary " Library ".
+  void LogRuleLibrary() const;
 
   bool CreateConnectionObjects();
   void ClearLastLogin();

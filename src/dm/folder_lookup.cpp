@@ -27,17 +27,14 @@ int16_t EDocs_Class::ShowFolderLookup(bool show_documents, std::wstring& locatio
   try {
     int16_t result = 0;
 
-    // 1.
     LogMessage(L"Calling Docs Quick Retrieve Object", level::kProgress);
 
-    // 2.
     const int16_t flags = show_documents ? kFoldersAndDocumentsFlags : kFoldersOnlyFlags;
 
-    // 3.
     quick_retrieve = CreateQuickRetrieve();
     const int16_t answer = quick_retrieve->Show(flags);
 
-    // 4. Only the first selected item is used. 5. Any answer but 1 is 0, without a line.
+    // Only the first selected item is used; any answer but 1 is 0, without a line.
     if (answer == 1 && quick_retrieve->SelectionCount() >= 1) {
       const std::shared_ptr<dm::Profile> item = Require(quick_retrieve->SelectionItem(1), L"selected item");
       location_id = std::to_wstring(item->DocumentNumber());
@@ -46,7 +43,6 @@ int16_t EDocs_Class::ShowFolderLookup(bool show_documents, std::wstring& locatio
       result = 1;
     }
 
-    // 6.
     quick_retrieve.reset();
     return result;
   } catch (...) {

@@ -3,6 +3,7 @@
 // the shared DM wrapper, whichever instance they are called on.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ namespace {
 
 constexpr wchar_t kSource[] = L"EDocs_Class";
 
+// The list dialog with its entries, shown with the normal pointer, then unloaded: the entry
+// the operator chose with OK, or none when the dialog was cancelled.
+std::optional<std::wstring> ChooseFromList(const std::shared_ptr<Screen>& screen, const std::wstring& caption,
+                                           const std::vector<std::wstring>& entries) {
+  ChooseFromList_Form form;
+  form.caption = caption;
+  for (const std::wstring& entry : entries) form.AddItem(entry);
+  SetMousePointer(MousePointer::Default);
+  Require(screen, L"Screen")->ShowModal(form);
+  std::optional<std::wstring> chosen;
+  if (form.DialogResult == -1) chosen = form.SelectedText();
+  form.Unload();
+  return chosen;
+}
+
 }  // namespace
 
 int16_t EDocs_Class::ShowProfileFormLookup(std::wstring& selected_text) {
@@ -27,32 +43,15 @@ int16_t EDocs_Class::ShowProfileFormLookup(std::wstring& selected_text) {
     const std::shared_ptr<EDocs_Class> edocs = SharedEDocs;
     const std::shared_ptr<Screen> screen = CurrentPlatform().screen;
 
-    // 1.
     SetMousePointer(MousePointer::Hourglass);
-
-    // 2. Sets the normal pointer back itself.
+    // Sets the normal pointer back itself.
     const std::vector<std::wstring> names = Require(edocs, L"SharedEDocs")->GetProfileFormNames(L"");
-
-    // 3.
     if (ArrayCount(names) == 0) return 0;
 
-    // 4.
-    ChooseFromList_Form form;
-    form.caption = L"Choose Profile Form";
-    for (const std::wstring& name : names) form.AddItem(name);
-    SetMousePointer(MousePointer::Default);
-    Require(screen, L"Screen")->ShowModal(form);
-
-    // 5.
-    int16_t result = 0;
-    if (form.DialogResult == -1) {
-      selected_text = form.SelectedText();
-      result = 1;
-    }
-
-    // 6.
-    form.Unload();
-    return result;
+    const std::optional<std::wstring> chosen = ChooseFromList(screen, L"Choose Profile Form", names);
+    if (!chosen) return 0;
+    selected_text = *chosen;
+    return 1;
   } catch (...) {
     const ErrorTrap trap;
     // The shorter procedure name is the one this trap has always written.
@@ -68,10 +67,8 @@ int16_t EDocs_Class::ShowProfileFormColumnsLookup(const std::wstring& profile_fo
     const std::shared_ptr<EDocs_Class> edocs = SharedEDocs;
     const std::shared_ptr<Screen> screen = CurrentPlatform().screen;
 
-    // 1.
     SetMousePointer(MousePointer::Hourglass);
-
-    // 2. A failure there is written there.
+    // A failure there is written there.
     std::vector<std::wstring> names;
     std::vector<Field_Types_Enum> types;
     std::vector<int16_t> max_lengths;
@@ -80,37 +77,18 @@ int16_t EDocs_Class::ShowProfileFormColumnsLookup(const std::wstring& profile_fo
       SetMousePointer(MousePointer::Default);
       return -1;
     }
-
-    // 3.
     if (ArrayCount(names) == 0) {
       SetMousePointer(MousePointer::Default);
       return 0;
     }
 
-    // 4.
-    ChooseFromList_Form form;
-    form.caption = L"Choose Profile Form Column";
-
-    // 5. Read-only columns cannot take a value; they are not offered.
+    // Read-only columns cannot take a value; they are not offered.
+    std::vector<std::wstring> writable;
     for (size_t i = 0; i < names.size(); ++i)
-      if (!(i < read_only.size() && read_only[i])) form.AddItem(names[i]);
-
-    // 6.
-    SetMousePointer(MousePointer::Default);
-    Require(screen, L"Screen")->ShowModal(form);
-
-    // 7.
-    int16_t result = 0;
-    if (form.DialogResult == -1) {
-      selected_text = form.SelectedText();
-      result = 1;
-    } else {
-      selected_text.clear();
-    }
-
-    // 8.
-    form.Unload();
-    return result;
+      if (!(i < read_only.size() && read_only[i])) writable.push_back(names[i]);
+    const std::optional<std::wstring> chosen = ChooseFromList(screen, L"Choose Profile Form Column", writable);
+    selected_text = chosen.value_or(L"");
+    return chosen ? 1 : 0;
   } catch (...) {
     const ErrorTrap trap;
     IgnoreErrors([] { LogError(kSource, L"ShowProfileFormColumnsLookup", CurrentError().description); });

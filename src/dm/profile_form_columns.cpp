@@ -42,42 +42,37 @@ bool EDocs_Class::GetProfileFormColumns(const std::wstring& profile_form, const 
                                         std::vector<int16_t>& column_max_length, std::vector<bool>& column_readonly) {
   std::shared_ptr<dm::Profile> profile;
   try {
-    // 1.
+    // Only the primary library is named in the log.
     if (last_library_.empty()) LogMessage(L"Using Primary Library ", level::kProgress);
     const std::shared_ptr<dm::Library> library = RuleLibrary();
 
     if (!profile_form.empty()) {
-      // 2.
+      // A fresh profile of the named form, else of the application's form.
       LogMessage(L"Selecting Profile Form for DOCS Profile_Form = " + profile_form, level::kProgress);
       profile = library->NewProfileByFormName(profile_form);
       if (!profile) LogMessage(L"Invalid Profile Name = " + profile_form, level::kProgress);
     } else if (!application_id.empty()) {
-      // 3.
       LogMessage(L"Selecting Profile Form for DOCS Application_ID = " + application_id, level::kProgress);
       profile = library->NewProfileByApplicationId(kApplicationProfileFirst, application_id);
       if (!profile)
         LogMessage(L"Unable To Select Profile Form From DOCS Application ID = " + application_id, level::kProgress);
     }
 
-    // 4.
     if (!profile) {
       LogMessage(L"Unable to resolve which Profile or Application ID to use! No fields have been auto populated!",
                  level::kFailed);
       return false;
     }
 
-    // 5.
     LogMessage(L"Selected Profile name = " + profile->DocumentName(), level::kProgress);
 
-    // 6.
     const std::shared_ptr<dm::ColumnCollection> columns = Require(profile->Columns(), L"column collection");
     const int32_t count = columns->Count();
     LogMessage(L"Profile column count = " + std::to_wstring(count), level::kProgress);
 
-    // 7.
     LogMessage(L"Getting list of Profile specific columns", level::kProgress);
 
-    // 8. A form without columns answers four empty arrays.
+    // One element per column; a form without columns answers four empty arrays.
     if (count < 0) RaiseSubscriptOutOfRange();
     const size_t size = static_cast<size_t>(count);
     column_name.assign(size, std::wstring());
@@ -85,7 +80,7 @@ bool EDocs_Class::GetProfileFormColumns(const std::wstring& profile_form, const 
     column_max_length.assign(size, 0);
     column_readonly.assign(size, false);
 
-    // 9.
+    // Each column's name, type and whether it is read-only, in the form's order.
     for (int32_t i = 1; i <= count; ++i) {
       const size_t at = static_cast<size_t>(i - 1);
       const std::shared_ptr<dm::Column> column = Require(columns->ItemByIndex(i), L"column");
@@ -99,7 +94,7 @@ bool EDocs_Class::GetProfileFormColumns(const std::wstring& profile_form, const 
                  level::kProgress);
     }
 
-    // 10. Neither saved nor released in the DM.
+    // The profile was only read: neither saved nor released in the DM.
     profile.reset();
     return true;
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dm/edocs_class.h"
+#include "dm/held_document.h"
 #include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
 
@@ -31,33 +32,30 @@ int16_t EDocs_Class::SaveVersionUsingProfileForm(EDocs_Build_Enum /*edocs_build*
                                                  const std::wstring& application_id, const std::wstring& author_id,
                                                  const std::wstring& typist_id) {
   std::shared_ptr<dm::Profile> profile;
+  HeldDocument held(kSource, kProcedure);
   try {
-    // 1.
     if (application_id.empty()) {
       LogText(L"Unable to upload document, APP_ID parameter must have a value (e.g. ACROBAT).");
       return 0;
     }
 
-    // 2.
     Progress(L"Retrieving Profile");
-
-    // 3.
     const int32_t document_number = ToInt32(TrimText(record_id));
     profile = Require(Application()->CurrentLibrary(), L"current library")->GetDocumentProfile(document_number);
 
-    // 4.
     if (!profile) {
       LogText(
           L"Profile Form was not selected. Please ensure the PROFILE_NAME and APP_ID parameters have valid values.");
       return -1;
     }
 
-    // 5. The number the DM reports, not the text handed in.
+    // The log shows the number the DM reports, not the text handed in.
     Progress(L"Retrieved profile form of document id " + std::to_wstring(profile->DocumentNumber()));
     profile->SelectForEditing(kSelectForEditingMode);
+    held.Selected(profile);
     Progress(L"Document profile form has been selected for edit");
 
-    // 6.
+    // The DM makes the version itself, silently or through its new-version form.
     int32_t mode = kNewVersionFormMode;
     if (hide_form == kHideFormTrue) {
       Progress(L"Creating new version of document - not showing profile form");
@@ -68,10 +66,9 @@ int16_t EDocs_Class::SaveVersionUsingProfileForm(EDocs_Build_Enum /*edocs_build*
     std::shared_ptr<dm::Version> version =
         profile->CreateVersionFromFile(mode, document_path, author_id, typist_id, std::nullopt, std::nullopt);
 
-    // 7. Whatever the DM answered.
+    // Released whatever the DM answered; its error number tells a failure from a cancel.
     profile->ReleaseDocument();
-
-    // 8.
+    held.Released();
     int16_t result = 0;
     if (version) {
       Progress(L"Create version from file successful");
@@ -84,7 +81,6 @@ int16_t EDocs_Class::SaveVersionUsingProfileForm(EDocs_Build_Enum /*edocs_build*
       result = 0;
     }
 
-    // 9.
     version.reset();
     profile.reset();
     return result;
@@ -92,6 +88,7 @@ int16_t EDocs_Class::SaveVersionUsingProfileForm(EDocs_Build_Enum /*edocs_build*
     const ErrorTrap trap;
     // Should the host's log fail too, the failure result still reaches the caller.
     IgnoreErrors([] { LogError(kSource, kProcedure, CurrentError().description); });
+    held.Undo();
     profile.reset();
     return -1;
   }

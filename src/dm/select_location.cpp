@@ -41,15 +41,13 @@ int16_t EDocs_Class::ShowSelectLocationForm(std::wstring& location_name, std::ws
   const std::shared_ptr<EDocs_Class> held = SharedEDocs;
   std::unique_ptr<SelectLocation_Form> form;
   try {
-    // 1.
     form = std::make_unique<SelectLocation_Form>();
     WrapperLocationSource parent(*this);
     form->ShowDialog(parent, location_name, location_id, library_name, profile_form);
 
-    // 2.
     const int16_t result = form->DialogResult();
 
-    // 3.
+    // Only OK hands the choices back.
     if (result == 1) {
       location_name = form->SelectedLocationName();
       location_id = form->SelectedLocationID();
@@ -57,7 +55,6 @@ int16_t EDocs_Class::ShowSelectLocationForm(std::wstring& location_name, std::ws
       profile_form = form->SelectedProfileForm();
     }
 
-    // 4.
     form.reset();
     return result;
   } catch (...) {

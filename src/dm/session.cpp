@@ -74,190 +74,225 @@ bool EDocs_Class::IsConnected() {
   return Connected;
 }
 
-bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& user_id,
-                          const std::wstring& user_password, std::wstring& error_message) {
-  try {
-    // Working copies, which the login dialog may replace.
-    std::wstring working_user_id = user_id;
-    SecretText working_password(user_password);
-    // Held for the whole call: the login dialog pumps the host's messages, and the host may
-    // install another platform meanwhile.
-    const std::shared_ptr<Screen> screen = CurrentScreen();
+// One run of Connect: the working copies of the credentials, which the login dialog may
+// replace, and the trap that is active. Every step runs under that trap; a step answers false
+// when Connect must end now with False.
+class ConnectRun {
+ public:
+  ConnectRun(EDocs_Class& edocs, const std::wstring& library_name, const std::wstring& user_id,
+             const std::wstring& user_password, std::wstring& error_message)
+      : edocs_(edocs),
+        library_name_(library_name),
+        error_message_(error_message),
+        user_id_(user_id),
+        password_(user_password),
+        screen_(CurrentScreen()) {}
 
-    // A: the start; B: no log-in was open at the start; C: a log-in was open, and a failure
-    // may mean the DM client has gone away, so the run goes on after it.
-    enum class Trap { A, B, C };
-    Trap trap = Trap::A;
-    std::optional<DefaultPointerOnExit> pointer_back;
-
-    // Runs one step under the active trap. Answers false when Connect must end now with False.
-    auto step = [&](const std::function<void()>& body) -> bool {
-      try {
-        body();
-        return true;
-      } catch (...) {
-        const ErrorTrap handling;
-        const ErrorInfo error = CurrentError();
-        const std::wstring number = std::to_wstring(error.number);
-        switch (trap) {
-          case Trap::A:
-            IgnoreErrors([&] { LogError(kSource, L"Connect", L"[" + number + L"] " + error.description); });
-            error_message = L"Login prompt error: [" + number + L"] " + error.description;
-            ClearLastLogin();
-            Connected = false;
-            return false;
-          case Trap::B:
-            IgnoreErrors([&] { LogError(kSource, L"Connect", L"[" + number + L"]" + error.description); });
-            error_message = L"Problem connecting to eDocs DM Library, Error: [" + number + L"]" + error.description;
-            ClearLastLogin();
-            Connected = false;
-            return false;
-          case Trap::C: {
-            const std::wstring text =
-                L"eDocs Session or Application error detected. Maybe DM client has shut down. Error: [" + number +
-                L"] " + error.description;
-            IgnoreErrors([&] { LogError(kSource, L"Connect", text); });
-            error_message = text;
-            IgnoreErrors(
-                [&] { LogMessage(L"Attempting to re-intialise Application and Session objects.", level::kProgress); });
-            IgnoreErrors([&] { CreateConnectionObjects(); });
-            return true;
-          }
-        }
-        return false;
-      }
-    };
-    // Runs the steps in order; false as soon as one of them ends Connect.
-    auto steps = [&](std::initializer_list<std::function<void()>> bodies) -> bool {
-      for (const auto& body : bodies)
-        if (!step(body)) return false;
-      return true;
-    };
-    // Strong references for each DM call: a recovery or a disconnect may replace the members.
-    auto application = [&] { return Require(DMApplication, L"DMApplication"); };
-    auto session = [&] { return Require(DMSession, L"DMSession"); };
-
-    // 1.
-    if (!step([&] {
-          if (screen) screen->SetMousePointer(MousePointer::Default);
-          error_message.clear();
-        }))
-      return false;
-
-    // 2.
-    trap = Trap::B;
+  bool Run() {
+    if (!Start()) return false;
+    trap_ = Trap::NoOpenLogin;
     bool connected = false;
-    if (!step([&] { connected = IsConnected(); })) return false;
-
+    if (!Step([&] { connected = edocs_.IsConnected(); })) return false;
     if (connected) {
-      // 3.
-      trap = Trap::C;
-      bool reuse = false;
-      step([&] {
-        const bool no_credentials = working_user_id.empty() && working_password.value().empty();
-        const bool same_login = working_user_id == last_user_id_ &&
-                                working_password.value() == last_user_password_.value() &&
-                                library_name == last_library_;
-        reuse = !last_library_.empty() && !last_user_id_.empty() && (no_credentials || same_login);
-      });
-      if (reuse) {
-        step([&] {
-          if (!library_name.empty())
-            LogMessage(L"Reusing library " + library_name + L", UserId = " + last_user_id_, level::kProgress);
-          else
-            LogMessage(L"Reusing default library, UserId = " + last_user_id_, level::kProgress);
-        });
-        Connected = true;
+      if (ReuseOpenLogin()) {
+        edocs_.Connected = true;
         return true;
       }
-    } else {
-      // 4.
-      bool created = false;
-      if (!steps({[&] { LogMessage(L"Instantiating eDocs connection objects.", level::kProgress); },
-                  [&] { created = CreateConnectionObjects(); }}))
-        return false;
-      if (!created) {
-        error_message = L"Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC.";
-        return false;
+    } else if (!CreateObjects()) {
+      return false;
+    }
+    if (user_id_.empty() && password_.value().empty() && !AskForLogin()) return false;
+    return LogIn();
+  }
+
+ private:
+  // Start: a failure is a login prompt error. NoOpenLogin: no log-in was open at the start.
+  // OpenLogin: one was, and a failure may mean the DM client has gone away, so the run goes on.
+  enum class Trap { Start, NoOpenLogin, OpenLogin };
+
+  bool Step(const std::function<void()>& body) {
+    try {
+      body();
+      return true;
+    } catch (...) {
+      const ErrorTrap handling;
+      return Trapped(CurrentError());
+    }
+  }
+  // Runs the steps in order; false as soon as one of them ends Connect.
+  bool Steps(std::initializer_list<std::function<void()>> bodies) {
+    for (const auto& body : bodies)
+      if (!Step(body)) return false;
+    return true;
+  }
+
+  // What the active trap does with a failed step; false when Connect ends.
+  bool Trapped(const ErrorInfo& error) {
+    const std::wstring number = std::to_wstring(error.number);
+    switch (trap_) {
+      case Trap::Start:
+        IgnoreErrors([&] { LogError(kSource, L"Connect", L"[" + number + L"] " + error.description); });
+        error_message_ = L"Login prompt error: [" + number + L"] " + error.description;
+        break;
+      case Trap::NoOpenLogin:
+        IgnoreErrors([&] { LogError(kSource, L"Connect", L"[" + number + L"]" + error.description); });
+        error_message_ = L"Problem connecting to eDocs DM Library, Error: [" + number + L"]" + error.description;
+        break;
+      case Trap::OpenLogin: {
+        const std::wstring text =
+            L"eDocs Session or Application error detected. Maybe DM client has shut down. Error: [" + number +
+            L"] " + error.description;
+        IgnoreErrors([&] { LogError(kSource, L"Connect", text); });
+        error_message_ = text;
+        IgnoreErrors(
+            [&] { LogMessage(L"Attempting to re-intialise Application and Session objects.", level::kProgress); });
+        IgnoreErrors([&] { edocs_.CreateConnectionObjects(); });
+        return true;
       }
     }
+    edocs_.ClearLastLogin();
+    edocs_.Connected = false;
+    return false;
+  }
 
-    // 5.
-    if (working_user_id.empty() && working_password.value().empty()) {
-      std::unique_ptr<Login_Form> form;
-      auto login_form = [&]() -> Login_Form& {
-        if (!form) RaiseObjectMissing(L"Login_Form");
-        return *form;
-      };
-      auto release_form = [&] {
-        login_form().Unload();
-        form.reset();
-      };
-      bool cancelled = false;  // a result that cannot be read counts as OK
-      if (!steps({[&] { LogMessage(L"UserId and Password is blank. Showing Login form.", level::kProgress); },
-                  [&] { form = std::make_unique<Login_Form>(); },
-                  [&] { login_form().caption = L"Enter eDocs DM login & password"; },
-                  [&] { login_form().control(L"txtUserName").text.clear(); },
-                  [&] { login_form().control(L"txtPassword").text.clear(); },
-                  [&] { Require(screen, L"Screen")->ShowModal(login_form()); },
-                  [&] { cancelled = login_form().DialogResult != -1; }}))
+  // The normal pointer while nothing is asked of the DM, and no message from an earlier call.
+  bool Start() {
+    return Step([&] {
+      if (screen_) screen_->SetMousePointer(MousePointer::Default);
+      error_message_.clear();
+    });
+  }
+
+  // A log-in still open is reused when no credentials are handed in, or the same ones for the
+  // same library.
+  bool ReuseOpenLogin() {
+    trap_ = Trap::OpenLogin;
+    bool reuse = false;
+    Step([&] {
+      const bool no_credentials = user_id_.empty() && password_.value().empty();
+      const bool same_login = user_id_ == edocs_.last_user_id_ &&
+                              password_.value() == edocs_.last_user_password_.value() &&
+                              library_name_ == edocs_.last_library_;
+      reuse = !edocs_.last_library_.empty() && !edocs_.last_user_id_.empty() && (no_credentials || same_login);
+    });
+    if (!reuse) return false;
+    Step([&] {
+      if (!library_name_.empty())
+        LogMessage(L"Reusing library " + library_name_ + L", UserId = " + edocs_.last_user_id_, level::kProgress);
+      else
+        LogMessage(L"Reusing default library, UserId = " + edocs_.last_user_id_, level::kProgress);
+    });
+    return true;
+  }
+
+  // The DM's Application and Session objects, when no log-in is open.
+  bool CreateObjects() {
+    bool created = false;
+    if (!Steps({[&] { LogMessage(L"Instantiating eDocs connection objects.", level::kProgress); },
+                [&] { created = edocs_.CreateConnectionObjects(); }}))
+      return false;
+    if (!created) {
+      error_message_ = L"Unable to initialize eDocs plugin! Please ensure DM Extensions is installed on this PC.";
+      return false;
+    }
+    return true;
+  }
+
+  // Without credentials the login dialog asks for them; cancelled, Connect ends.
+  bool AskForLogin() {
+    std::unique_ptr<Login_Form> form;
+    auto login_form = [&]() -> Login_Form& {
+      if (!form) RaiseObjectMissing(L"Login_Form");
+      return *form;
+    };
+    auto release_form = [&] {
+      login_form().Unload();
+      form.reset();
+    };
+    bool cancelled = false;  // a result that cannot be read counts as OK
+    if (!Steps({[&] { LogMessage(L"UserId and Password is blank. Showing Login form.", level::kProgress); },
+                [&] { form = std::make_unique<Login_Form>(); },
+                [&] { login_form().caption = L"Enter eDocs DM login & password"; },
+                [&] { login_form().control(L"txtUserName").text.clear(); },
+                [&] { login_form().control(L"txtPassword").text.clear(); },
+                [&] { Require(screen_, L"Screen")->ShowModal(login_form()); },
+                [&] { cancelled = login_form().DialogResult != -1; }}))
+      return false;
+    if (cancelled) {
+      if (!Steps({[&] { LogMessage(L"User canceled Login form.", level::kProgress); },
+                  [&] { edocs_.ClearLastLogin(); },
+                  [&] { error_message_ = L"eDocs Login/Password were not specified"; }}))
         return false;
-      if (cancelled) {
-        if (!steps({[&] { LogMessage(L"User canceled Login form.", level::kProgress); },
-                    [&] { ClearLastLogin(); },
-                    [&] { error_message = L"eDocs Login/Password were not specified"; }}))
-          return false;
-        step(release_form);
-        return false;
-      }
-      if (!steps({[&] {
+      Step(release_form);
+      return false;
+    }
+    return Steps({[&] {
                     LogMessage(L"Login form returned UserId = " + login_form().control(L"txtUserName").text,
                                level::kProgress);
                   },
-                  [&] { working_user_id = login_form().control(L"txtUserName").text; },
-                  [&] { working_password.Set(login_form().control(L"txtPassword").text); },
-                  release_form}))
-        return false;
-    }
+                  [&] { user_id_ = login_form().control(L"txtUserName").text; },
+                  [&] { password_.Set(login_form().control(L"txtPassword").text); },
+                  release_form});
+  }
 
-    // 6. From here on every return sets the default pointer back first.
-    if (!step([&] {
-          pointer_back.emplace(screen);
-          if (screen) screen->SetMousePointer(MousePointer::Hourglass);
-        }))
-      return false;
-
-    // 7. and 8.
-    if (!steps({[&] {
-                  if (!library_name.empty())
-                    LogMessage(L"Attempting login to library = " + library_name + L" ,Userid = " + working_user_id,
+  // The log-in under the hourglass, and the session started. From here on every return sets
+  // the default pointer back first. An error number that cannot be read counts as a refusal.
+  bool LogIn() {
+    // Strong references for each DM call: a recovery or a disconnect may replace the members.
+    auto application = [&] { return Require(edocs_.DMApplication, L"DMApplication"); };
+    auto session = [&] { return Require(edocs_.DMSession, L"DMSession"); };
+    if (!Steps({[&] {
+                  pointer_back_.emplace(screen_);
+                  if (screen_) screen_->SetMousePointer(MousePointer::Hourglass);
+                },
+                [&] {
+                  if (!library_name_.empty())
+                    LogMessage(L"Attempting login to library = " + library_name_ + L" ,Userid = " + user_id_,
                                level::kProgress);
                   else
-                    LogMessage(L"Attempting login to default library, Userid = " + working_user_id, level::kProgress);
+                    LogMessage(L"Attempting login to default library, Userid = " + user_id_, level::kProgress);
                 },
-                [&] { application()->LogIn(library_name, working_user_id, working_password.value()); }}))
+                [&] { application()->LogIn(library_name_, user_id_, password_.value()); }}))
       return false;
-
-    // 9. An error number that cannot be read counts as a refusal.
     bool refused = true;
-    if (!step([&] { refused = application()->ErrNumber() != 0; })) return false;
+    if (!Step([&] { refused = application()->ErrNumber() != 0; })) return false;
     if (refused) {
-      if (!steps({[&] { error_message = application()->ErrDescription(); },
-                  [&] { LogMessage(error_message, level::kDmCondition); }}))
+      if (!Steps({[&] { error_message_ = application()->ErrDescription(); },
+                  [&] { LogMessage(error_message_, level::kDmCondition); }}))
         return false;
-      ClearLastLogin();
-      Connected = false;
+      edocs_.ClearLastLogin();
+      edocs_.Connected = false;
       return false;
     }
-    if (!steps({[&] { session()->StartSession(); },
+    if (!Steps({[&] { session()->StartSession(); },
                 [&] {
-                  last_library_ = library_name;
-                  last_user_id_ = working_user_id;
-                  last_user_password_.Set(working_password.value());
+                  edocs_.last_library_ = library_name_;
+                  edocs_.last_user_id_ = user_id_;
+                  edocs_.last_user_password_.Set(password_.value());
                 }}))
       return false;
-    Connected = true;
+    edocs_.Connected = true;
     return true;
+  }
+
+  EDocs_Class& edocs_;
+  const std::wstring& library_name_;
+  std::wstring& error_message_;
+  std::wstring user_id_;
+  SecretText password_;
+  // Held for the whole call: the login dialog pumps the host's messages, and the host may
+  // install another platform meanwhile.
+  const std::shared_ptr<Screen> screen_;
+  Trap trap_ = Trap::Start;
+  // Last, so that it sets the default pointer back before anything else of the run goes.
+  std::optional<DefaultPointerOnExit> pointer_back_;
+};
+
+bool EDocs_Class::Connect(const std::wstring& library_name, const std::wstring& user_id,
+                          const std::wstring& user_password, std::wstring& error_message) {
+  try {
+    ConnectRun run(*this, library_name, user_id, user_password, error_message);
+    return run.Run();
   } catch (...) {
     // Only the working copies can fail outside the steps (no memory); nothing was changed yet.
     return false;

@@ -33,86 +33,78 @@ constexpr RightsFlag kRightsFlags[] = {
 // A flag as the DM reports it; a null value counts as false.
 bool FlagSet(const dm::Variant& flag) { return !flag.is_null() && flag.AsBool(); }
 
+// The sum of the weights of the rights the trustee has, each right's line written as it counts.
+int32_t RightsOf(dm::TrusteeItem& trustee) {
+  int32_t rights = 0;
+  for (const RightsFlag& flag : kRightsFlags) {
+    if (FlagSet(trustee.Property(flag.property))) {
+      LogMessage(flag.line, level::kProgress);
+      rights += flag.weight;
+    }
+  }
+  return rights;
+}
+
+// The trustee list written as a document security string. The first trustee of the list
+// replaces the text handed in, whether it is written or not: a trustee whose name holds "|"
+// could not be read back, so it is left out, and a list of only such names leaves "" rather
+// than rights the operator took away. Entries already written stay should a trustee fail.
+void WriteTrustees(dm::TrusteeList& trustees, std::wstring& document_security) {
+  const int32_t count = trustees.Count();
+  LogMessage(L"Trustee indexes = " + std::to_wstring(count), level::kProgress);
+  for (int32_t i = 1; i <= count; ++i) {
+    LogMessage(L"Trustee index = " + std::to_wstring(i), level::kProgress);
+    const std::shared_ptr<dm::TrusteeItem> trustee = Require(trustees.Item(i), L"trustee");
+    const std::wstring name = trustee->Property(L"Name").AsText();
+    const bool is_group = FlagSet(trustee->Property(L"IsGroup"));
+    LogMessage(L"Trustee Name = " + name + L",Trustee Type = " + (is_group ? L"G" : L"P"), level::kProgress);
+    if (i == 1) document_security.clear();
+    if (!IsWritableTrusteeName(name)) {
+      LogMessage(L"Trustee name " + name + L" contains \"|\" and cannot be written to the document security string",
+                 level::kDmCondition);
+      continue;
+    }
+    const std::wstring entry = SecurityEntry(name, is_group, RightsOf(*trustee));
+    document_security += (document_security.empty() ? L"" : kSecurityEntrySeparator) + entry;
+  }
+  LogMessage(L"Trustees = " + document_security, level::kProgress);
+}
+
 }  // namespace
 
 int16_t EDocs_Class::ShowTrusteesLookup(const std::wstring& profile_form_name, std::wstring& document_security) {
-  // 12. Dropped in this order on every way out: the trustee list, the profile, then the pointer.
+  // Dropped in this order on every way out: the trustee list, the profile, then the pointer.
   DefaultPointerOnExit pointer_back;
   std::shared_ptr<dm::Profile> profile;
   std::shared_ptr<dm::TrusteeList> trustees;
   try {
-    // 1.
     SetMousePointer(MousePointer::Hourglass);
-
-    // 2.
-    if (last_library_.empty()) {
-      LogMessage(L"Using Primary Library ", level::kProgress);
-    } else {
-      LogMessage(L"Using " + last_library_ + L" Library ", level::kProgress);
-    }
+    // The library line comes before the form name is looked at.
+    LogRuleLibrary();
     const std::shared_ptr<dm::Library> library = RuleLibrary();
-
-    // 3.
     if (profile_form_name.empty()) return -1;
 
-    // 4 and 5.
+    // A fresh profile of the form, with restricted security, for the access form.
     LogMessage(L"Selecting Profile Form = " + profile_form_name, level::kProgress);
     LogMessage(last_library_.empty() ? L"Primary Library" : L"Current Library", level::kProgress);
     profile = library->NewProfileByFormName(profile_form_name);
-
-    // 6.
     if (!profile) {
       LogMessage(L"Failed to select profile form name = " + profile_form_name, level::kProgress);
       return 0;
     }
-
-    // 7 and 8.
     LogMessage(L"Successfully selected profile form name = " + profile_form_name, level::kProgress);
     LogMessage(L"Enabling Restricted Security on this profile", level::kProgress);
     Require(Require(profile->Columns(), L"columns")->ItemByName(L"$DEFAULT_RIGHTS"), L"column")->SetValue(L"1");
 
-    // 9. Confirmed or cancelled, the trustee list is read all the same.
+    // Confirmed or cancelled, the trustee list is read all the same.
     LogMessage(L"Displaying Access Form", level::kProgress);
     const int16_t form_answer = profile->ShowAccessForm(true);
     LogMessage(L"Form Return Value = " + std::to_wstring(form_answer), level::kProgress);
 
-    // 10.
     LogMessage(L"Instantiating Trustee Object from profile", level::kProgress);
     trustees = profile->Trustees();
     if (!trustees) return 0;
-
-    // 11. The first entry written replaces the text handed in; a trustee whose name holds "|"
-    // could not be read back, so it is left out.
-    const int32_t count = trustees->Count();
-    LogMessage(L"Trustee indexes = " + std::to_wstring(count), level::kProgress);
-    bool first_entry = true;
-    for (int32_t i = 1; i <= count; ++i) {
-      LogMessage(L"Trustee index = " + std::to_wstring(i), level::kProgress);
-      const std::shared_ptr<dm::TrusteeItem> trustee = Require(trustees->Item(i), L"trustee");
-      const std::wstring name = trustee->Property(L"Name").AsText();
-      const std::wstring letter = FlagSet(trustee->Property(L"IsGroup")) ? L"G" : L"P";
-      LogMessage(L"Trustee Name = " + name + L",Trustee Type = " + letter, level::kProgress);
-      if (!IsWritableTrusteeName(name)) {
-        LogMessage(L"Trustee name " + name + L" contains \"|\" and cannot be written to the document security string",
-                   level::kDmCondition);
-        continue;
-      }
-      int32_t rights = 0;
-      for (const RightsFlag& flag : kRightsFlags) {
-        if (FlagSet(trustee->Property(flag.property))) {
-          LogMessage(flag.line, level::kProgress);
-          rights += flag.weight;
-        }
-      }
-      const std::wstring entry = SecurityEntry(name, letter == L"G", rights);
-      if (first_entry) {
-        document_security = entry;
-        first_entry = false;
-      } else {
-        document_security += kSecurityEntrySeparator + entry;
-      }
-    }
-    LogMessage(L"Trustees = " + document_security, level::kProgress);
+    WriteTrustees(*trustees, document_security);
     return 1;
   } catch (...) {
     const ErrorTrap trap;

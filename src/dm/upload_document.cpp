@@ -8,6 +8,8 @@
 
 #include "dm/dm_client.h"
 #include "dm/edocs_class.h"
+#include "dm/acrobat_rule.h"
+#include "dm/held_document.h"
 #include "dm/security_string.h"
 #include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
@@ -20,19 +22,14 @@ namespace {
 constexpr wchar_t kSource[] = L"EDocs_Class";
 constexpr wchar_t kProcedure[] = L"UploadDocument";
 
+void Progress(const std::wstring& text) { LogMessage(text, level::kProgress); }
+
 // A trustee entry read before anything is done in the DM: its fields, or none for an entry
 // that does not have exactly three of them.
 struct TrusteeEntry {
   std::optional<SecurityEntryFields> fields;
   int32_t rights = 0;
 };
-
-bool IsAsciiDigits(const std::wstring& text) {
-  if (text.empty()) return false;
-  for (wchar_t c : text)
-    if (c < L'0' || c > L'9') return false;
-  return true;
-}
 
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -51,7 +48,7 @@ LocalDateTime ReadYearFirstDate(const std::wstring& text) {
   const std::wstring year_text = TrimText(pieces[0]);
   const std::wstring month_text = TrimText(pieces[1]);
   const std::wstring day_text = TrimText(pieces[2]);
-  if (!IsAsciiDigits(year_text) || !IsAsciiDigits(month_text) || !IsAsciiDigits(day_text)) throw mismatch();
+  if (!IsDecimalNumeral(year_text) || !IsDecimalNumeral(month_text) || !IsDecimalNumeral(day_text)) throw mismatch();
   if (year_text.size() != 4 && year_text.size() != 2) throw mismatch();
   if (month_text.size() > 2 || day_text.size() > 2) throw mismatch();
   LocalDateTime date;
@@ -111,34 +108,194 @@ std::wstring ConvertBooleanValue(const std::wstring& value) {
   return dm::Variant(text).AsBool() ? L"1" : L"0";
 }
 
-// The file's name without its final "." and extension.
-std::wstring DerivedDocumentName(FileSystem& file_system, const std::wstring& document_path) {
-  std::wstring name = file_system.GetFileName(document_path);
-  const std::wstring suffix = L"." + file_system.GetExtensionName(document_path);
-  if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-    name.erase(name.size() - suffix.size());
-  return name;
+// The profile being filled. A failed tolerant step drops it, and each later step that needs
+// it then fails with the missing-object error.
+struct UploadProfile {
+  std::shared_ptr<dm::Profile> profile;
+
+  dm::Profile& Get() const { return *Require(profile, L"profile"); }
+  void SetColumn(const std::wstring& name, const std::wstring& value) const {
+    Require(Require(Get().Columns(), L"columns")->ItemByName(name), L"column")->SetValue(value);
+  }
+};
+
+// The system columns as they are handed in, and the document name and author already chosen.
+struct SystemColumns {
+  const std::wstring& name;
+  const std::wstring& author;
+  const std::wstring& application_id;
+  const std::wstring& type_id;
+  const std::wstring& typist_id;
+  const std::wstring& storage;
+};
+
+// The trustee entries read before anything is done in the DM, so that an entry whose rights
+// are no number refuses the upload instead of leaving a saved profile without content. False,
+// with the operator's line, for such an entry.
+bool ReadTrusteeEntries(const std::vector<std::wstring>& document_trustees, std::vector<TrusteeEntry>& trustees) {
+  for (const std::wstring& entry : document_trustees) {
+    TrusteeEntry read{ReadSecurityEntry(entry)};
+    if (read.fields) {
+      try {
+        read.rights = read.fields->rights();
+      } catch (...) {
+        const ErrorTrap trap;
+        LogText(L"Invalid trustee rights in document security entry " + entry);
+        return false;
+      }
+    }
+    trustees.push_back(std::move(read));
+  }
+  return true;
 }
 
-// Once the version is locked, a failure before the unlock and the release still makes both,
-// so no version is left locked behind a failed upload.
-class LockedVersion {
- public:
-  LockedVersion(std::shared_ptr<dm::Version> version, std::shared_ptr<dm::Profile> profile)
-      : version_(std::move(version)), profile_(std::move(profile)) {}
-  LockedVersion(const LockedVersion&) = delete;
-  LockedVersion& operator=(const LockedVersion&) = delete;
-  ~LockedVersion() {
-    if (version_) IgnoreErrors([this] { version_->Unlock(0); });
-    if (profile_) IgnoreErrors([this] { profile_->ReleaseDocument(); });
+// Choosing the form: by name, else by application id, in the library of the rule. None, with
+// the reason written for the operator, when the DM gives no profile.
+std::shared_ptr<dm::Profile> ChooseProfile(dm::Library& library, const std::wstring& profile_form,
+                                           const std::wstring& application_id) {
+  std::shared_ptr<dm::Profile> profile;
+  std::wstring reason;
+  if (!profile_form.empty()) {
+    Progress(L"Selecting Profile Form for DOCS Profile_Form = " + profile_form);
+    profile = library.NewProfileByFormName(profile_form);
+    if (!profile) reason = L"Invalid Profile Name = " + profile_form;
+  } else if (!application_id.empty()) {
+    Progress(L"Selecting Profile Form for DOCS Application_ID = " + application_id);
+    profile = library.NewProfileByApplicationId(0, application_id);
+    if (!profile) reason = L"Unable To Select Profile Form From DOCS Application ID = " + application_id;
   }
-  void Unlocked() { version_.reset(); }
-  void Released() { profile_.reset(); }
+  if (!profile) LogText(reason);
+  return profile;
+}
 
- private:
-  std::shared_ptr<dm::Version> version_;
-  std::shared_ptr<dm::Profile> profile_;
-};
+// Reading the new profile, each step tolerant: a failure is written, the profile is dropped,
+// and the next step runs, so the first later step that needs the profile ends the upload.
+void ReadNewProfile(UploadProfile& upload) {
+  const auto tolerant = [&upload](auto&& body) {
+    try {
+      body();
+    } catch (...) {
+      const ErrorTrap trap;
+      IgnoreErrors([] { LogError(kSource, kProcedure, CurrentError().description); });
+      upload.profile.reset();
+    }
+  };
+  tolerant([&] { Progress(L"Selected Profile name = " + upload.Get().ProfileName()); });
+  tolerant([&] { Require(upload.Get().Columns(), L"columns")->ApplyFormDefaults(); });
+  tolerant([&] { Progress(L"Profile form defaults applied"); });
+  tolerant([&] {
+    Progress(L"Profile column count = " + std::to_wstring(Require(upload.Get().Columns(), L"columns")->Count()));
+  });
+}
+
+// The system columns, each only when it has a value but the name, which is always set; without
+// trustee entries the document is given restricted security before its only save.
+void SetSystemColumns(const UploadProfile& upload, const SystemColumns& columns, bool without_trustees) {
+  Progress(L"Setting profile form system and user defined attributes");
+  Progress(L"Setting DOCNAME = " + columns.name);
+  upload.SetColumn(L"DOCNAME", columns.name);
+  const std::pair<const wchar_t*, const std::wstring*> optional_columns[] = {{L"AUTHOR_ID", &columns.author},
+                                                                             {L"APP_ID", &columns.application_id},
+                                                                             {L"TYPE_ID", &columns.type_id},
+                                                                             {L"TYPIST_ID", &columns.typist_id},
+                                                                             {L"STORAGE", &columns.storage}};
+  for (const auto& [column, value] : optional_columns) {
+    if (value->empty()) continue;
+    Progress(std::wstring(L"Setting  ") + column + L" = " + *value);
+    upload.SetColumn(column, *value);
+  }
+  if (without_trustees) {
+    Progress(L"Enabling restricted security on this document profile");
+    upload.SetColumn(L"$DEFAULT_RIGHTS", L"1");
+  }
+}
+
+// The user-defined columns: a blank value is skipped, a "Boolean" or "Date" one converted.
+void SetUserColumns(const UploadProfile& upload, const std::vector<std::wstring>& udf_names,
+                    const std::vector<std::wstring>& udf_values, const std::vector<std::wstring>& udf_types) {
+  if (udf_names.empty()) return;
+  Progress(L"New file, processing eDocs index fields");
+  Progress(L"If you get a collection error, make sure you are mapping using the name, not the SQL Column");
+  for (size_t i = 0; i < udf_names.size(); ++i) {
+    std::wstring value = ElementAt(udf_values, i);
+    if (TrimText(value).empty()) continue;
+    const std::wstring type = ToUpperText(ElementAt(udf_types, i));
+    if (type == L"BOOLEAN") {
+      value = ConvertBooleanValue(value);
+    } else if (type == L"DATE") {
+      value = ConvertDateValue(value);
+    }
+    Progress(L"Setting " + udf_names[i] + L" = " + value);
+    upload.SetColumn(udf_names[i], value);
+  }
+}
+
+// The folder the document is filed into; "" or 0 means none.
+void FileIntoFolder(dm::Library& library, const UploadProfile& upload, const std::wstring& parent_folder) {
+  if (parent_folder.empty()) return;
+  const int32_t folder_number = ToInt32(parent_folder);
+  if (folder_number == 0) return;
+  Progress(L"Creating a project (i.e.Folder) object for Parent Folder Number = " + std::to_wstring(folder_number));
+  const std::shared_ptr<dm::Project> project = Require(library.GetProject(folder_number), L"project");
+  Progress(L"Setting parent as project/folder name = " + project->Name());
+  Require(upload.Get().Parents(), L"parent projects")->AddParent(project);
+}
+
+// The trustee list of the saved document, with restricted security and a second save. The
+// document is selected for editing from here on, and so released should the upload fail.
+void ApplyTrustees(const UploadProfile& upload, const std::vector<TrusteeEntry>& trustees, HeldDocument& held) {
+  Progress(L"Select and edit the profile to set trustees");
+  upload.Get().SelectForEditing(0);
+  held.Selected(upload.profile);
+  Progress(L"Enabling restricted security on this document profile");
+  upload.SetColumn(L"$DEFAULT_RIGHTS", L"1");
+  Progress(L"Instantiating trustees object from profile");
+  const std::shared_ptr<dm::TrusteeList> trustee_list = Require(upload.Get().Trustees(), L"trustees");
+  Progress(L"Begin editing trustees onject");
+  trustee_list->BeginEdit();
+  Progress(L"Parsing document security values");
+  for (size_t i = 0; i < trustees.size(); ++i) {
+    Progress(L"trustee index = " + std::to_wstring(i + 1));
+    const std::optional<SecurityEntryFields>& fields = trustees[i].fields;
+    if (!fields) {
+      Progress(L"invalid document security parameters, should be in format DMADMIN||P||1|||TEST GROUP||G|3");
+      continue;
+    }
+    const std::wstring kind = fields->is_person() ? L"person" : L"group";
+    Progress(L"Applying " + kind + L" trustee name = " + fields->name + L",rights = " + fields->rights_text);
+    if (fields->is_person())
+      trustee_list->AddPersonTrustee(fields->name, trustees[i].rights);
+    else
+      trustee_list->AddGroupTrustee(fields->name, trustees[i].rights);
+    Progress(L"Processing next trustee");
+  }
+  Progress(L"Finish up editing the trustees object");
+  trustee_list->EndEdit(true);
+  Progress(L"Resaving the profile object with the trustee changes");
+  upload.Get().Save(0);
+}
+
+// The file as the first version's content, between the lock and the unlock, then the document
+// released. Should a step fail, the trap gives back the lock and the document.
+void StoreContent(FileSystem& file_system, const UploadProfile& upload, const std::wstring& document_path,
+                  HeldDocument& held) {
+  const std::shared_ptr<dm::Version> version = Require(upload.Get().CurrentVersion(), L"current version");
+  version->Lock(0);
+  held.Selected(upload.profile);
+  held.Locked(version);
+  Progress(L"Uploading Document");
+  file_system.CopyFile(document_path, version->FilePath(), true);
+  LogMessage(L"Document Uploaded", level::kDetail);
+  version->NotifyUploadComplete(dm::ObjectRef{});
+  Progress(L"Unlocking Document");
+  version->Unlock(0);
+  held.Unlocked();
+  LogMessage(L"Document Unlocked", level::kDetail);
+  Progress(L"Releasing Document");
+  upload.Get().ReleaseDocument();
+  held.Released();
+  LogMessage(L"Document Released", level::kDetail);
+}
 
 }  // namespace
 
@@ -150,15 +307,10 @@ bool EDocs_Class::UploadDocument(EDocs_Build_Enum edocs_build, const std::wstrin
                                  const std::wstring& storage, std::vector<std::wstring>& udf_names,
                                  std::vector<std::wstring>& udf_values, std::vector<std::wstring>& udf_types,
                                  std::wstring& profiled_record_id) {
+  // Declared before the try so that the trap can give back what the DM holds for the document.
+  HeldDocument held(kSource, kProcedure);
   try {
     const std::shared_ptr<FileSystem> file_system = Require(SharedFileSystem, L"SharedFileSystem");
-    std::shared_ptr<dm::Profile> profile;
-    std::shared_ptr<dm::Version> version;
-    auto the_profile = [&]() -> dm::Profile& { return *Require(profile, L"profile"); };
-    auto set_column = [&](const std::wstring& name, const std::wstring& value) {
-      Require(Require(the_profile().Columns(), L"columns")->ItemByName(name), L"column")->SetValue(value);
-    };
-
     // Refusals before any DM call: a file that is not there, and a trustee entry whose rights
     // are no number, would otherwise leave a saved profile without content.
     if (!file_system->FileExists(document_path)) {
@@ -166,210 +318,40 @@ bool EDocs_Class::UploadDocument(EDocs_Build_Enum edocs_build, const std::wstrin
       return false;
     }
     std::vector<TrusteeEntry> trustees;
-    for (const std::wstring& entry : document_trustees) {
-      TrusteeEntry read{ReadSecurityEntry(entry)};
-      if (read.fields) {
-        try {
-          read.rights = read.fields->rights();
-        } catch (...) {
-          const ErrorTrap trap;
-          LogText(L"Invalid trustee rights in document security entry " + entry);
-          return false;
-        }
-      }
-      trustees.push_back(std::move(read));
-    }
+    if (!ReadTrusteeEntries(document_trustees, trustees)) return false;
 
-    // 1. The library.
-    std::shared_ptr<dm::Library> library;
-    if (last_library_.empty()) {
-      LogMessage(L"Using Primary Library ", level::kProgress);
-    } else {
-      LogMessage(L"Using " + last_library_ + L" Library ", level::kProgress);
-    }
-    library = RuleLibrary();
+    LogRuleLibrary();
+    const std::shared_ptr<dm::Library> library = RuleLibrary();
+    if (IsRefusedByAcrobatRule(*file_system, application_id, document_path)) return false;
+    UploadProfile upload{ChooseProfile(*library, profile_form, application_id)};
+    if (!upload.profile) return false;
+    ReadNewProfile(upload);
 
-    // 2. Acrobat rule.
-    if (ToUpperText(application_id) == L"ACROBAT" &&
-        ToUpperText(file_system->GetExtensionName(document_path)) != L"PDF") {
-      LogText(document_path + L" is not a PDF and Application ID is set to 'ACROBAT'");
-      return false;
-    }
-
-    // 3. The profile form: by name, else by application id.
-    std::wstring reason;
-    if (!profile_form.empty()) {
-      LogMessage(L"Selecting Profile Form for DOCS Profile_Form = " + profile_form, level::kProgress);
-      profile = library->NewProfileByFormName(profile_form);
-      if (!profile) reason = L"Invalid Profile Name = " + profile_form;
-    } else if (!application_id.empty()) {
-      LogMessage(L"Selecting Profile Form for DOCS Application_ID = " + application_id, level::kProgress);
-      profile = library->NewProfileByApplicationId(0, application_id);
-      if (!profile) reason = L"Unable To Select Profile Form From DOCS Application ID = " + application_id;
-    }
-    if (!profile) {
-      LogText(reason);
-      return false;
-    }
-
-    // 4 to 6. Tolerant: a failure is logged, the profile is dropped, and the next step runs,
-    // so the first later step that needs the profile ends the upload.
-    auto tolerant = [&](auto&& body) {
-      try {
-        body();
-      } catch (...) {
-        const ErrorTrap trap;
-        IgnoreErrors([] { LogError(kSource, kProcedure, CurrentError().description); });
-        profile.reset();
-        version.reset();
-      }
-    };
-    tolerant([&] { LogMessage(L"Selected Profile name = " + the_profile().ProfileName(), level::kProgress); });
-    tolerant([&] { Require(the_profile().Columns(), L"columns")->ApplyFormDefaults(); });
-    tolerant([&] { LogMessage(L"Profile form defaults applied", level::kProgress); });
-    tolerant([&] {
-      LogMessage(L"Profile column count = " + std::to_wstring(Require(the_profile().Columns(), L"columns")->Count()),
-                 level::kProgress);
-    });
-
-    // 7. System columns.
-    LogMessage(L"Setting profile form system and user defined attributes", level::kProgress);
-
-    // 8.
-    const std::wstring name = TrimText(docname).empty() ? DerivedDocumentName(*file_system, document_path) : docname;
-    LogMessage(L"Setting DOCNAME = " + name, level::kProgress);
-    set_column(L"DOCNAME", name);
-
-    // 9.
+    const std::wstring name = TrimText(docname).empty() ? file_system->BaseName(document_path) : docname;
     const std::wstring author = author_id.empty() ? last_user_id_ : author_id;
-    if (!author.empty()) {
-      LogMessage(L"Setting  AUTHOR_ID = " + author, level::kProgress);
-      set_column(L"AUTHOR_ID", author);
+    SetSystemColumns(upload, {name, author, application_id, type_id, typist_id, storage}, trustees.empty());
+    SetUserColumns(upload, udf_names, udf_values, udf_types);
+    FileIntoFolder(*library, upload, parent_folder);
+    // The build's item type goes in just before the save.
+    if (edocs_build == V_6X) upload.SetColumn(L"ITEM_TYPE", L"D");
+
+    Progress(L"Saving Profile");
+    // A save the DM refuses leaves nothing to add trustees or content to, and says nothing.
+    if (upload.Get().Save(0)) {
+      if (!trustees.empty()) ApplyTrustees(upload, trustees, held);
+      StoreContent(*file_system, upload, document_path, held);
     }
 
-    // 10 and 11.
-    const std::pair<const wchar_t*, const std::wstring*> system_columns[] = {
-        {L"APP_ID", &application_id}, {L"TYPE_ID", &type_id}, {L"TYPIST_ID", &typist_id}, {L"STORAGE", &storage}};
-    for (const auto& [column, value] : system_columns) {
-      if (value->empty()) continue;
-      LogMessage(std::wstring(L"Setting  ") + column + L" = " + *value, level::kProgress);
-      set_column(column, *value);
-    }
-
-    // 12.
-    if (ArrayCount(document_trustees) == 0) {
-      LogMessage(L"Enabling restricted security on this document profile", level::kProgress);
-      set_column(L"$DEFAULT_RIGHTS", L"1");
-    }
-
-    // 13. User-defined columns.
-    if (ArrayCount(udf_names) > 0) {
-      LogMessage(L"New file, processing eDocs index fields", level::kProgress);
-      LogMessage(L"If you get a collection error, make sure you are mapping using the name, not the SQL Column",
-                 level::kProgress);
-      for (size_t i = 0; i < udf_names.size(); ++i) {
-        const std::wstring& udf_name = udf_names[i];
-        std::wstring value = ElementAt(udf_values, i);
-        if (TrimText(value).empty()) continue;
-        const std::wstring type = ToUpperText(ElementAt(udf_types, i));
-        if (type == L"BOOLEAN") {
-          value = ConvertBooleanValue(value);
-        } else if (type == L"DATE") {
-          value = ConvertDateValue(value);
-        }
-        LogMessage(L"Setting " + udf_name + L" = " + value, level::kProgress);
-        set_column(udf_name, value);
-      }
-    }
-
-    // 14. Folder.
-    if (!parent_folder.empty()) {
-      const int32_t folder_number = ToInt32(parent_folder);
-      if (folder_number != 0) {
-        LogMessage(L"Creating a project (i.e.Folder) object for Parent Folder Number = " + std::to_wstring(folder_number),
-                   level::kProgress);
-        const std::shared_ptr<dm::Project> project = Require(library->GetProject(folder_number), L"project");
-        LogMessage(L"Setting parent as project/folder name = " + project->Name(), level::kProgress);
-        Require(the_profile().Parents(), L"parent projects")->AddParent(project);
-      }
-    }
-
-    // 15.
-    if (edocs_build == V_6X) set_column(L"ITEM_TYPE", L"D");
-
-    // 16.
-    LogMessage(L"Saving Profile", level::kProgress);
-    const bool saved = the_profile().Save(0);
-
-    if (saved) {
-      // 17. Trustees, with a second save.
-      if (ArrayCount(document_trustees) > 0) {
-        LogMessage(L"Select and edit the profile to set trustees", level::kProgress);
-        the_profile().SelectForEditing(0);
-        LogMessage(L"Enabling restricted security on this document profile", level::kProgress);
-        set_column(L"$DEFAULT_RIGHTS", L"1");
-        LogMessage(L"Instantiating trustees object from profile", level::kProgress);
-        const std::shared_ptr<dm::TrusteeList> trustee_list = Require(the_profile().Trustees(), L"trustees");
-        LogMessage(L"Begin editing trustees onject", level::kProgress);
-        trustee_list->BeginEdit();
-        LogMessage(L"Parsing document security values", level::kProgress);
-        for (size_t i = 0; i < trustees.size(); ++i) {
-          LogMessage(L"trustee index = " + std::to_wstring(i + 1), level::kProgress);
-          const TrusteeEntry& trustee = trustees[i];
-          if (!trustee.fields) {
-            LogMessage(L"invalid document security parameters, should be in format DMADMIN||P||1|||TEST GROUP||G|3",
-                       level::kProgress);
-            continue;
-          }
-          if (trustee.fields->is_person()) {
-            LogMessage(L"Applying person trustee name = " + trustee.fields->name + L",rights = " +
-                           trustee.fields->rights_text,
-                       level::kProgress);
-            trustee_list->AddPersonTrustee(trustee.fields->name, trustee.rights);
-          } else {
-            LogMessage(L"Applying group trustee name = " + trustee.fields->name + L",rights = " +
-                           trustee.fields->rights_text,
-                       level::kProgress);
-            trustee_list->AddGroupTrustee(trustee.fields->name, trustee.rights);
-          }
-          LogMessage(L"Processing next trustee", level::kProgress);
-        }
-        LogMessage(L"Finish up editing the trustees object", level::kProgress);
-        trustee_list->EndEdit(true);
-        LogMessage(L"Resaving the profile object with the trustee changes", level::kProgress);
-        the_profile().Save(0);
-      }
-
-      // 18. The file content.
-      version = Require(the_profile().CurrentVersion(), L"current version");
-      version->Lock(0);
-      LockedVersion locked(version, profile);
-      LogMessage(L"Uploading Document", level::kProgress);
-      file_system->CopyFile(document_path, version->FilePath(), true);
-      LogMessage(L"Document Uploaded", level::kDetail);
-      version->NotifyUploadComplete(dm::ObjectRef{});
-      LogMessage(L"Unlocking Document", level::kProgress);
-      version->Unlock(0);
-      locked.Unlocked();
-      LogMessage(L"Document Unlocked", level::kDetail);
-      LogMessage(L"Releasing Document", level::kProgress);
-      the_profile().ReleaseDocument();
-      locked.Released();
-      LogMessage(L"Document Released", level::kDetail);
-    }
-
-    // 19. The answer.
-    if (the_profile().CurrentVersion()) {
-      profiled_record_id = ToLowerText(TrimText(std::to_wstring(the_profile().DocumentNumber())));
-      LogMessage(L"(Document Number = " + profiled_record_id + L")", level::kProgress);
-      return true;
-    }
-    return false;
-    // 20. The profile and the version are dropped on every way out.
+    // The answer: filed when the DM reports a current version.
+    if (!upload.Get().CurrentVersion()) return false;
+    profiled_record_id = ToLowerText(TrimText(std::to_wstring(upload.Get().DocumentNumber())));
+    Progress(L"(Document Number = " + profiled_record_id + L")");
+    return true;
   } catch (...) {
     const ErrorTrap trap;
     // Should the host's log fail too, the failure result still reaches the caller.
     IgnoreErrors([] { LogError(kSource, kProcedure, CurrentError().description); });
+    held.Undo();
     return false;
   }
 }

@@ -104,12 +104,6 @@ decltype(auto) ElementAt(Array& array, int64_t index) {
   return array[static_cast<size_t>(index)];
 }
 
-// Converts a whole decimal number to a signed integer the way the DM wrapper's conversions do:
-// blanks (spaces and tabs) around it, an optional sign, ASCII digits. Anything else raises the
-// type mismatch (13); a number past the type's range raises the overflow (6).
-int32_t ToInt32(const std::wstring& text);
-int64_t ToInt64(const std::wstring& text);
-
 // Runs body and drops any error it raises: for steps that are skipped when they fail, and for
 // the writes of an error trap, which must finish even when the host's log itself fails.
 template <typename Body>

@@ -53,6 +53,13 @@ std::wstring ReplaceIgnoreCase(const std::wstring& text, const std::wstring& fin
 bool IsBlank(wchar_t c) noexcept;
 // A decimal digit is one of the ASCII digits 0 to 9, whatever the process locale.
 bool IsDecimalDigit(wchar_t c) noexcept;
+// A text of one or more decimal digits and nothing else.
+bool IsDecimalNumeral(const std::wstring& text) noexcept;
+// Converts a whole decimal number to a signed integer the way the DM wrapper's conversions do:
+// blanks (spaces and tabs) around it, an optional sign, ASCII digits. Anything else raises the
+// type mismatch (13); a number past the type's range raises the overflow (6).
+int32_t ToInt32(const std::wstring& text);
+int64_t ToInt64(const std::wstring& text);
 // Leading and trailing blanks removed.
 std::wstring TrimText(const std::wstring& text);
 // Splits text at every occurrence of separator ("a;b" -> {"a","b"}; "" -> {""}).

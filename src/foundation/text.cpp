@@ -2,8 +2,10 @@
 // tab, a digit is an ASCII decimal digit, and letter case comes from the Unicode table in
 // case_table.cpp, whatever the process locale or the C library say.
 #include <algorithm>
+#include <limits>
 
 #include "foundation/case_table.h"
+#include "foundation/handled_error.h"
 #include "foundation/shared_code.h"
 
 namespace plexudo {
@@ -57,11 +59,50 @@ std::wstring MapText(const std::wstring& text, Mapping mapping) {
   return out;
 }
 
+// A whole decimal number: blanks around it, an optional sign, then ASCII digits only. Raises
+// the type mismatch for anything else and the overflow past [minimum, maximum].
+int64_t ToWholeNumber(const std::wstring& text, int64_t minimum, uint64_t maximum, const wchar_t* width) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  const bool negative = begin < end && text[begin] == L'-';
+  const size_t digits = begin < end && (text[begin] == L'-' || text[begin] == L'+') ? begin + 1 : begin;
+  bool valid = digits < end;
+  for (size_t i = digits; valid && i < end; ++i) valid = IsDecimalDigit(text[i]);
+  if (!valid) throw HandledError(error_number::kTypeMismatch, L"Type mismatch: '" + text + L"' is not a number");
+  // The magnitude, up to one past the largest value so that the smallest negative one fits.
+  const uint64_t limit = negative ? static_cast<uint64_t>(-(minimum + 1)) + 1 : maximum;
+  uint64_t magnitude = 0;
+  for (size_t i = digits; i < end; ++i) {
+    const uint64_t digit = static_cast<uint64_t>(text[i] - L'0');
+    if (magnitude > (limit - digit) / 10)
+      throw HandledError(error_number::kOverflow,
+                         L"Overflow: '" + text + L"' does not fit a " + width + L" number");
+    magnitude = magnitude * 10 + digit;
+  }
+  if (!negative) return static_cast<int64_t>(magnitude);
+  return magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1;
+}
+
 }  // namespace
 
 bool IsBlank(wchar_t c) noexcept { return c == L' ' || c == L'\t'; }
 
 bool IsDecimalDigit(wchar_t c) noexcept { return c >= L'0' && c <= L'9'; }
+
+bool IsDecimalNumeral(const std::wstring& text) noexcept {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsDecimalDigit);
+}
+
+int32_t ToInt32(const std::wstring& text) {
+  return static_cast<int32_t>(ToWholeNumber(text, std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max(), L"32-bit"));
+}
+
+int64_t ToInt64(const std::wstring& text) {
+  return ToWholeNumber(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), L"64-bit");
+}
 
 char32_t FoldCase(char32_t code) noexcept { return Map(code, Mapping::Fold); }
 

@@ -21,6 +21,16 @@ class FileSystem {
   std::wstring Join(const std::wstring& folder, const std::wstring& file_name) {
     return folder + Separator() + file_name;
   }
+  // The file's name without the final "." and extension ("report.pdfx.pdf" gives
+  // "report.pdfx"), asking for the name, then the extension; the name unchanged when it does
+  // not end so.
+  std::wstring BaseName(const std::wstring& path) {
+    const std::wstring file_name = GetFileName(path);
+    const std::wstring suffix = L"." + GetExtensionName(path);
+    if (file_name.size() < suffix.size() || file_name.compare(file_name.size() - suffix.size(), suffix.size(), suffix))
+      return file_name;
+    return file_name.substr(0, file_name.size() - suffix.size());
+  }
 };
 
 }  // namespace plexudo

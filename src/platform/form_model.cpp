@@ -16,6 +16,11 @@ Control MakeControl(std::wstring name, ControlKind kind, std::wstring text, int 
   return c;
 }
 
+std::wstring NoTypingStyle(const Control& control) {
+  if (control.kind == ControlKind::ComboBox && control.drop_down_list) return L"drop-down list (no typing)";
+  return L"";
+}
+
 FormModel::FormModel(std::wstring form_name) : form_name_(std::move(form_name)) {}
 
 Control& FormModel::control(const std::wstring& name) {
@@ -39,12 +44,14 @@ Control& FormModel::AddControl(Control c) {
   return controls_.back();
 }
 
-void FormModel::TypeText(const std::wstring& control_name, const std::wstring& text) {
+bool FormModel::TypeText(const std::wstring& control_name, const std::wstring& text) {
   Control& c = control(control_name);
-  if (!c.enabled || !c.visible) return;
+  if (!NoTypingStyle(c).empty()) return false;
+  if (!c.enabled || !c.visible) return true;
   focus = control_name;
   c.text = text;
   OnTextChanged(control_name);
+  return true;
 }
 
 void FormModel::SelectEntry(const std::wstring& control_name, int index) {

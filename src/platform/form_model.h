@@ -30,6 +30,7 @@ struct Control {
   bool visible = true;
   wchar_t password_char = 0;  // non-zero: the box shows this character for every one typed
   bool sorted = false;        // lists that sort their entries themselves
+  bool drop_down_list = false;  // a combo box that takes no typing, only the choice of an entry
   bool right_aligned = false;
   std::vector<std::wstring> entries;  // list entries
   int selected_index = -1;            // single selection; -1 none
@@ -37,6 +38,10 @@ struct Control {
 
 // A control of the given kind, text, place and size (twips); the other properties at their defaults.
 Control MakeControl(std::wstring name, ControlKind kind, std::wstring text, int left, int top, int width, int height);
+
+// The style of a control that refuses typing ("drop-down list (no typing)"), or "" for one
+// that takes it.
+std::wstring NoTypingStyle(const Control& control);
 
 class FormModel {
  public:
@@ -70,8 +75,9 @@ class FormModel {
   void Unload() { visible_ = false; loaded_ = false; }
 
   // Events, as an operator produces them. Each does nothing on a control that is disabled or
-  // invisible. Subclasses react in the On... handlers.
-  void TypeText(const std::wstring& control_name, const std::wstring& text);
+  // invisible. Subclasses react in the On... handlers. TypeText refuses a control whose style
+  // takes no typing (NoTypingStyle) and then answers false: the text stays as it was.
+  bool TypeText(const std::wstring& control_name, const std::wstring& text);
   void SelectEntry(const std::wstring& control_name, int index);
   void Click(const std::wstring& control_name);
   void PressEnter();

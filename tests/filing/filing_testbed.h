@@ -12,6 +12,7 @@
 
 #include "dm/edocs_class.h"
 #include "foundation/handled_error.h"
+#include "foundation/shared_code.h"
 #include "foundation/shared_objects.h"
 #include "reference/testbed/testbed.h"
 

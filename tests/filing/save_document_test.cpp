@@ -438,41 +438,40 @@ TEST_F(SaveDocumentTest, TheDocumentMissingAfterTheReleaseIsTheDmsError) {
   EXPECT_EQ(args.profiled_record_id, L"");
 }
 
-// A fault at each DM call of a hidden-form filing: -1, the error's line last, and what the
-// library holds afterwards.
+// A fault at each DM call of a hidden-form filing: -1, the error's line and any clean-up's
+// after it, and what the library holds afterwards: never a locked version.
 TEST_F(SaveDocumentTest, AFaultAtEveryDmCall) {
   struct Case {
     std::wstring operation;
     int nth;
     size_t lines_before;  // how many lines of the filing come before the error's
     bool stored;          // the document was saved
-    std::vector<int32_t> locked;
     bool file;
     std::vector<LogLine> after = {};  // lines after the error's
   };
   const std::vector<LogLine> copy_failed = {
       {L"File Copy Failed. Most likely because the NFS Server is not started on the DM Server!", 1}};
   const std::vector<Case> cases = {
-      {L"Application.PrimaryLibrary", 1, 1, false, {}, false},
-      {L"Library.NewProfileByFormName", 1, 1, false, {}, false},
-      {L"Profile.Columns", 1, 2, false, {}, false},
-      {L"ColumnCollection.ApplyFormDefaults", 1, 2, false, {}, false},
-      {L"Profile.Columns", 2, 4, false, {}, false},
-      {L"ColumnCollection.ItemByName", 1, 4, false, {}, false},
-      {L"Column.SetValue", 1, 4, false, {}, false},
-      {L"Column.SetValue", 2, 5, false, {}, false},
-      {L"Profile.Save", 1, 8, false, {}, false},
-      {L"Profile.CurrentVersion", 1, 9, true, {}, false},
-      {L"Version.Lock", 1, 10, true, {}, false},
-      {L"Version.FilePath", 1, 13, true, {1}, false},
+      {L"Application.PrimaryLibrary", 1, 1, false, false},
+      {L"Library.NewProfileByFormName", 1, 1, false, false},
+      {L"Profile.Columns", 1, 2, false, false},
+      {L"ColumnCollection.ApplyFormDefaults", 1, 2, false, false},
+      {L"Profile.Columns", 2, 4, false, false},
+      {L"ColumnCollection.ItemByName", 1, 4, false, false},
+      {L"Column.SetValue", 1, 4, false, false},
+      {L"Column.SetValue", 2, 5, false, false},
+      {L"Profile.Save", 1, 8, false, false},
+      {L"Profile.CurrentVersion", 1, 9, true, false},
+      {L"Version.Lock", 1, 10, true, false},
+      {L"Version.FilePath", 1, 13, true, false},
       // The second read belongs to the copy: the copy trap, and the version unlocked.
-      {L"Version.FilePath", 2, 14, true, {}, false, copy_failed},
-      {L"Version.NotifyUploadComplete", 1, 15, true, {1}, true},
-      {L"Version.Unlock", 1, 16, true, {1}, true},
-      {L"Profile.ReleaseDocument", 1, 17, true, {}, true},
-      {L"Profile.CurrentVersion", 2, 17, true, {}, true},
-      {L"Profile.DocumentNumber", 1, 17, true, {}, true},
-      {L"Profile.DocumentNumber", 2, 18, true, {}, true},
+      {L"Version.FilePath", 2, 14, true, false, copy_failed},
+      {L"Version.NotifyUploadComplete", 1, 15, true, true},
+      {L"Version.Unlock", 1, 16, true, true},
+      {L"Profile.ReleaseDocument", 1, 17, true, true},
+      {L"Profile.CurrentVersion", 2, 17, true, true},
+      {L"Profile.DocumentNumber", 1, 17, true, true},
+      {L"Profile.DocumentNumber", 2, 18, true, true},
   };
   int32_t number = kNextNumber;
   for (const Case& c : cases) {
@@ -492,10 +491,69 @@ TEST_F(SaveDocumentTest, AFaultAtEveryDmCall) {
     EXPECT_EQ(tb.log->lines(), Concat(expected, c.after));
     EXPECT_EQ(tb.store->Document(number).has_value(), c.stored);
     if (c.stored) {
-      EXPECT_EQ(LockedVersions(number), c.locked);
+      // Whatever failed, the version is not left locked nor the document selected.
+      EXPECT_EQ(LockedVersions(number), std::vector<int32_t>{});
+      EXPECT_FALSE(tb.store->Document(number)->selected_for_editing);
       EXPECT_EQ(std::filesystem::exists(file), c.file);
       ++number;
     }
+  }
+}
+
+// A log write that fails between the lock and the release: -1 with the error's line, and the
+// version unlocked and the document released by the trap, each call made once.
+TEST_F(SaveDocumentTest, AFailingLogWriteAfterTheLockUnlocksAndReleases) {
+  const auto all = HiddenFormLines();
+  // The writes from the first after the lock to the one before the release.
+  for (size_t failing = 12; failing <= 16; ++failing) {
+    SCOPED_TRACE(ToUtf8(all[failing].text));
+    const int32_t number = kNextNumber + static_cast<int32_t>(failing - 12);
+    const auto lines = HiddenFormLines(number);
+    Forget();
+    tb.log->RaiseOnWrite(5, L"disk full", static_cast<int>(failing), 1);
+    SaveArgs args = Args();
+
+    EXPECT_EQ(Save(args), -1);
+
+    EXPECT_EQ(args.profiled_record_id, L"untouched");
+    EXPECT_EQ(tb.log->lines(), Concat(std::vector<LogLine>(lines.begin(), lines.begin() + static_cast<long>(failing)),
+                                      {{std::wstring(kError) + L"disk full", 1}}));
+    EXPECT_EQ(LockedVersions(number), std::vector<int32_t>{});
+    EXPECT_FALSE(tb.store->Document(number)->selected_for_editing);
+    EXPECT_EQ(tb.dm->journal().Count(L"Version.Unlock"), 1);
+    EXPECT_EQ(tb.dm->journal().Count(L"Profile.ReleaseDocument"), 1);
+  }
+}
+
+// Each clean-up is a step of its own: when the unlock fails too, its line follows the error's
+// and the release still runs; when the release fails as well, it writes its own line.
+TEST_F(SaveDocumentTest, ACleanUpThatFailsIsWrittenAndTheOtherStillRuns) {
+  struct Case {
+    std::wstring failing_clean_up;
+    std::vector<int32_t> locked;
+  };
+  const std::vector<Case> cases = {{L"Version.Unlock", {1}}, {L"Profile.ReleaseDocument", {}}};
+  int32_t number = kNextNumber;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.failing_clean_up));
+    Forget();
+    tb.dm->faults().Clear();
+    tb.dm->faults().RaiseAt(L"Version.NotifyUploadComplete", 1, -2147024882, L"Out of resources");
+    tb.dm->faults().RaiseAt(c.failing_clean_up, 1, -2147220990, L"Clean-up refused");
+    SaveArgs args = Args();
+
+    EXPECT_EQ(Save(args), -1);
+
+    const auto& lines = tb.log->lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<LogLine>(lines.end() - 2, lines.end()),
+              (std::vector<LogLine>{{std::wstring(kError) + L"Out of resources", 1},
+                                    {std::wstring(kError) + L"Clean-up refused", 1}}));
+    const auto operations = Journal();
+    EXPECT_EQ(std::vector<std::wstring>(operations.end() - 2, operations.end()),
+              (std::vector<std::wstring>{L"Version.Unlock", L"Profile.ReleaseDocument"}));
+    EXPECT_EQ(LockedVersions(number), c.locked);
+    ++number;
   }
 }
 

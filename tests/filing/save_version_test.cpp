@@ -205,7 +205,7 @@ TEST_F(SaveVersionTest, TheDocumentIsLookedUpInTheCurrentLibrary) {
 }
 
 // A fault at each DM call: -1 with the error's line last; a fault between the selection and the
-// release leaves the document selected for editing.
+// release releases the document in the trap, so it is never left selected for editing.
 TEST_F(SaveVersionTest, AFaultAtEveryDmCall) {
   struct Case {
     std::wstring operation;
@@ -219,8 +219,8 @@ TEST_F(SaveVersionTest, AFaultAtEveryDmCall) {
       {L"Library.GetDocumentProfile", 1, false, false},
       {L"Profile.DocumentNumber", 1, false, false},
       {L"Profile.SelectForEditing", 2, false, false},
-      {L"Profile.CreateVersionFromFile", 4, false, true},
-      {L"Profile.ReleaseDocument", 4, true, true},
+      {L"Profile.CreateVersionFromFile", 4, false, false},
+      {L"Profile.ReleaseDocument", 4, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.operation));

@@ -168,7 +168,7 @@ TEST_F(CatalogueTest, RecordInFileWithoutAnSqlObjectWritesEveryStepThatNeedsIt) 
   tb.dm->faults().RefuseCreation();
   EXPECT_FALSE(SharedEDocs->RequiresRecordInFile(L"any", kMain));
   const auto lines = tb.log->lines();
-  ASSERT_EQ(lines.size(), 6u);  // the creation, then steps 2 to 6
+  ASSERT_EQ(lines.size(), 6u);  // the creation, then each of the five steps that need the SQL object
   EXPECT_EQ(lines[0], (LogLine{L"EDocs_Class.RequiresRecordInFile: ActiveX component can't create object: 429", 1}));
   for (size_t i = 1; i < lines.size(); ++i)
     EXPECT_EQ(lines[i], (LogLine{L"EDocs_Class.RequiresRecordInFile: Object variable not set (SQL object): 91", 1}));

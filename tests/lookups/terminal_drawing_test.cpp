@@ -29,14 +29,15 @@ TEST(TerminalDrawingTest, TheSelectLocationDialogReadsAsItIsLaidOut) {
   for (const char* line : {"+-- Corvane - Select Location  [SelectLocation_Form]\n",
                            "|  1 frame Frame1: \n",
                            "|  3     box Location_Textbox (disabled): [Invoices]\n",
-                           "|  6     drop-down ProfileType_ComboBox (focus)   (Choose the library)\n",
-                           "|          text: [MAIN]\n",
+                           "|  6     drop-down ProfileType_ComboBox (no typing) (focus)   (Choose the library)\n",
                            "|            0. ARCHIVE\n",
                            "|          > 1. MAIN\n",
                            "|          (no entries)\n",
                            "|  9 button OK_Button: OK   (Okay to use these settings)\n",
                            "| 10 button Cancel_Button (Enter) (Escape): Cancel   (Cancel and close this form)\n"})
     EXPECT_NE(drawn.find(line), std::string::npos) << line << "\nin\n" << drawn;
+  // A drop-down list shows its entries and the one selected, no text box to type into.
+  EXPECT_EQ(drawn.find("text: ["), std::string::npos) << drawn;
   // The id box is never visible, the picture box only holds the others.
   EXPECT_EQ(drawn.find("LocationID_Textbox"), std::string::npos);
   EXPECT_EQ(drawn.find("XP_StyleFix_PictureBox"), std::string::npos);
@@ -57,6 +58,26 @@ TEST(TerminalDrawingTest, AFocusCommandMovesTheFocusSoEnterClicksThatButton) {
   EXPECT_FALSE(form.visible());
   EXPECT_NE(out.str().find("|  3   list List1 (focus)\n"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("Enter does nothing"), std::string::npos) << out.str();
+}
+
+TEST(TerminalDrawingTest, TypingIntoADropDownListIsRefusedAndOnlyAChoiceOfAnEntryIsTaken) {
+  SelectLocation_Form form;
+  Control& forms = form.control(L"Form_ComboBox");
+  forms.entries = {L"DEF_PROF", L"LETTER_PROF"};
+  forms.selected_index = 0;
+  forms.text = L"DEF_PROF";
+  form.BeginModal();
+  std::istringstream in("type Form_ComboBox NO_SUCH_PROF\nselect Form_ComboBox 1\n");
+  std::ostringstream out;
+  TerminalOperator person(in, out);
+
+  person.Drive(form);
+
+  EXPECT_NE(out.str().find("Form_ComboBox is a drop-down list (no typing): select one of its entries"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(forms.text, L"LETTER_PROF");
+  EXPECT_EQ(forms.selected_index, 1);
 }
 
 }  // namespace

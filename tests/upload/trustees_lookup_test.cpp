@@ -152,22 +152,43 @@ TEST_F(TrusteesLookupTest, TheDefaultLibraryLogInUsesThePrimaryLibrary) {
   EXPECT_EQ(tb.log->lines().at(2), (LogLine{L"Primary Library", 8}));
 }
 
+// A trustee whose name holds "|" is left out with a level-4 line. The list's first trustee
+// replaces the text handed in all the same, so when no trustee can be written the answer is ""
+// and 1, never the old text with rights the operator removed.
 TEST_F(TrusteesLookupTest, ANameWithABarIsLeftOutWithALine) {
-  tb.fixture().User(L"A|B", L"Secret-3", kLibrary);
-  AddInAccessForm(*this, {{L"A|B", false, L"1"}, {L"DMADMIN", false, L"3"}});
-  std::wstring security = L"before";
+  tb.fixture().User(L"A|B", L"Secret-3", kLibrary).User(L"C|D", L"Secret-4", kLibrary);
+  struct Case {
+    const char* name;
+    std::vector<Trustee> trustees;
+    std::wstring security;
+  };
+  const std::vector<Case> cases = {
+      {"one unwritable, then one written", {{L"A|B", false, L"1"}, {L"DMADMIN", false, L"3"}}, L"DMADMIN||P||3"},
+      {"one written, then one unwritable", {{L"DMADMIN", false, L"3"}, {L"A|B", false, L"1"}}, L"DMADMIN||P||3"},
+      {"every name unwritable", {{L"A|B", false, L"1"}, {L"C|D", false, L"255"}}, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tb.log->Clear();
+    AddInAccessForm(*this, c.trustees);
+    std::wstring security = L"old text with old rights";
 
-  EXPECT_EQ(SharedEDocs->ShowTrusteesLookup(L"DEF_PROF", security), 1);
+    EXPECT_EQ(SharedEDocs->ShowTrusteesLookup(L"DEF_PROF", security), 1);
 
-  EXPECT_EQ(security, L"DMADMIN||P||3");
-  const auto& lines = tb.log->lines();
-  const auto skipped = std::find(lines.begin(), lines.end(),
-                                 LogLine{L"Trustee name A|B contains \"|\" and cannot be written to the document "
-                                         L"security string",
-                                         4});
-  ASSERT_NE(skipped, lines.end());
-  EXPECT_EQ(*(skipped - 1), (LogLine{L"Trustee Name = A|B,Trustee Type = P", 8}));
-  EXPECT_EQ(*(skipped + 1), (LogLine{L"Trustee index = 2", 8}));
+    EXPECT_EQ(security, c.security);
+    const auto& lines = tb.log->lines();
+    for (const Trustee& trustee : c.trustees) {
+      if (trustee.name.find(L'|') == std::wstring::npos) continue;
+      const auto skipped = std::find(lines.begin(), lines.end(),
+                                     LogLine{L"Trustee name " + trustee.name +
+                                                 L" contains \"|\" and cannot be written to the document "
+                                                 L"security string",
+                                             4});
+      ASSERT_NE(skipped, lines.end());
+      EXPECT_EQ(*(skipped - 1), (LogLine{L"Trustee Name = " + trustee.name + L",Trustee Type = P", 8}));
+    }
+    EXPECT_EQ(lines.back(), (LogLine{L"Trustees = " + c.security, 8}));
+  }
 }
 
 TEST_F(TrusteesLookupTest, FailuresAnswerMinusOneAndKeepWhatWasBuilt) {

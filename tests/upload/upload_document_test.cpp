@@ -415,6 +415,27 @@ TEST_F(UploadDocumentTest, TrusteeEntries) {
   }
 }
 
+// Arrays past a 16-bit count: every element is used. The element past the 32,767th is the one
+// that counts: a blank value or an invalid entry for each element before it.
+TEST_F(UploadDocumentTest, MoreThan32767IndexFieldsOrTrusteeEntriesAreAllUsed) {
+  constexpr size_t kElements = 32768;
+  UploadArgs fields = Upload();
+  fields.udf_names.assign(kElements, L"CLIENT_ID");
+  fields.udf_values.assign(kElements, L" ");
+  fields.udf_values.back() = L"C32768";
+  fields.udf_types.assign(kElements, L"String");
+  ASSERT_TRUE(fields.Run());
+  EXPECT_EQ(tb.store->Document(std::stoi(fields.record_id))->columns.at(L"CLIENT_ID"), L"C32768");
+
+  UploadArgs trustees = Upload();
+  trustees.trustees.assign(kElements, L"not an entry");
+  trustees.trustees.back() = L"CLERKS||G||13";
+  ASSERT_TRUE(trustees.Run());
+  const int32_t number = std::stoi(trustees.record_id);
+  EXPECT_EQ(tb.store->Trustees(number), (std::vector<TrusteeInfo>{{L"CLERKS", true, 13}}));
+  EXPECT_EQ(tb.store->Document(number)->columns.at(L"$DEFAULT_RIGHTS"), L"1");
+}
+
 TEST_F(UploadDocumentTest, ATrusteeTheDmRefusesLeavesTheSavedDocumentWithoutContent) {
   UploadArgs args = Upload();
   args.trustees = {L"DMADMIN||P||255", L"NOBODY||P||1"};
@@ -480,7 +501,7 @@ TEST_F(UploadDocumentTest, AFailedCopyUnlocksTheVersionAndReleasesTheDocument) {
 }
 
 // A fault at each DM call of a full upload: the upload answers False and the library holds
-// what the calls before the fault made, never a locked version.
+// what the calls before the fault made, never a locked version nor a document left selected.
 TEST(UploadDocumentFaults, AFaultAtEachDmCall) {
   std::vector<reference::JournalEntry> calls;
   {
@@ -503,7 +524,6 @@ TEST(UploadDocumentFaults, AFaultAtEachDmCall) {
     return calls.size();
   };
   const size_t first_save = index_of(L"Profile.Save");
-  const size_t select = index_of(L"Profile.SelectForEditing");
   const size_t end_edit = index_of(L"TrusteeList.EndEdit");
   const size_t lock = index_of(L"Version.Lock");
   ASSERT_LT(lock, calls.size());
@@ -536,9 +556,8 @@ TEST(UploadDocumentFaults, AFaultAtEachDmCall) {
     EXPECT_EQ(document.has_value(), k > first_save);
     if (!document) continue;
     for (const auto& version : tb.store->Versions(kNextNumber)) EXPECT_FALSE(version.locked);
-    // Selected for editing from the trustee step until the release; a fault after the lock
-    // releases it.
-    EXPECT_EQ(document->selected_for_editing, k > select && k <= lock);
+    // Selected for editing from the trustee step until the release; the trap releases it.
+    EXPECT_FALSE(document->selected_for_editing);
     EXPECT_EQ(tb.store->Trustees(kNextNumber).size(), k > end_edit ? 2u : 0u);
     EXPECT_EQ(tb.store->Parents(kNextNumber), (std::vector<int32_t>{kInvoices}));
   }

@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "foundation/handled_error.h"
 #include "interrupt.h"
 #include "reference/dm/dm_store.h"
+#include "reference/operator/terminal_line.h"
 #include "reference/fixture/fixture.h"
 #include "runner.h"
 #include "values.h"
@@ -130,27 +134,78 @@ steps:
 )";
 }
 
-// The versions of the document the job fetched and filed back, newest last.
-void PrintFiledDocument(reference::DmStore& store, std::ostream& out) {
-  for (const int32_t number : store.DocumentNumbers(L"DEMO_LIB")) {
-    const auto document = store.Document(number);
-    if (!document || document->document_name() != L"Service contract") continue;
-    out << "\nthe versions of document " << number << " " << Quote(document->document_name()) << "\n"
-        << "    version  author    comment\n";
-    for (const auto& version : store.Versions(number)) {
-      char line[64];
-      std::snprintf(line, sizeof line, "    %7s  %-8s  ", U8(version.label).c_str(), U8(version.author_id).c_str());
-      out << line << Quote(version.comment) << (version.locked ? "  (locked)" : "") << "\n";
+// The versions each document of the library has: what the library held before this run, so
+// that what follows shows only what the run filed.
+using VersionCounts = std::map<int32_t, size_t>;
+
+VersionCounts CountVersions(reference::DmStore& store) {
+  VersionCounts counts;
+  for (const auto& library : store.LibraryNames())
+    for (const int32_t number : store.DocumentNumbers(library)) counts[number] = store.Versions(number).size();
+  return counts;
+}
+
+// What this run did, taken from the library (before and after) and from the import step.
+struct DemoFilings {
+  std::optional<std::pair<int32_t, reference::VersionInfo>> imported;  // the document and version fetched
+  std::vector<std::pair<int32_t, reference::VersionInfo>> versions;    // versions added to documents there were
+  std::vector<int32_t> documents;                                      // documents new in the library
+};
+
+// The version whose file the import step fetched into the capture folder (the file keeps the
+// version file's name).
+std::optional<std::pair<int32_t, reference::VersionInfo>> VersionFetched(reference::DmStore& store,
+                                                                         const std::filesystem::path& fetched) {
+  if (fetched.empty()) return std::nullopt;
+  for (const auto& library : store.LibraryNames())
+    for (const int32_t number : store.DocumentNumbers(library))
+      for (const auto& version : store.Versions(number))
+        if (version.file.filename() == fetched.filename()) return std::make_pair(number, version);
+  return std::nullopt;
+}
+
+DemoFilings FilingsOf(reference::DmStore& store, const VersionCounts& before, const std::filesystem::path& fetched) {
+  DemoFilings filings;
+  filings.imported = VersionFetched(store, fetched);
+  for (const auto& [number, count] : CountVersions(store)) {
+    const auto earlier = before.find(number);
+    if (earlier == before.end()) {
+      filings.documents.push_back(number);
+      continue;
     }
+    const auto versions = store.Versions(number);
+    for (size_t i = earlier->second; i < versions.size(); ++i) filings.versions.emplace_back(number, versions[i]);
+  }
+  return filings;
+}
+
+std::string DocumentName(reference::DmStore& store, int32_t number) {
+  const auto document = store.Document(number);
+  return document ? Quote(document->document_name()) : "";
+}
+
+// The versions this run added, with their author and comment.
+void PrintFiledVersions(reference::DmStore& store, const DemoFilings& filings, std::ostream& out) {
+  int32_t shown = 0;
+  for (const auto& [number, version] : filings.versions) {
+    if (number != shown) {
+      out << "\nthe versions this run added to document " << number << " " << DocumentName(store, number) << "\n"
+          << "    version  author    comment\n";
+      shown = number;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "    %7s  %-8s  ", U8(version.label).c_str(), U8(version.author_id).c_str());
+    out << line << Quote(version.comment) << (version.locked ? "  (locked)" : "") << "\n";
   }
 }
 
-// The columns and trustees of the document the job uploaded.
-void PrintUploadedDocument(reference::DmStore& store, std::ostream& out) {
-  for (const int32_t number : store.DocumentNumbers(L"DEMO_LIB")) {
+// The columns, folders and trustees of each document this run added.
+void PrintNewDocuments(reference::DmStore& store, const DemoFilings& filings, std::ostream& out) {
+  for (const int32_t number : filings.documents) {
     const auto document = store.Document(number);
-    if (!document || document->document_name() != L"Invoice 1002") continue;
-    out << "\nthe columns of document " << number << " " << Quote(document->document_name()) << "\n";
+    if (!document) continue;
+    out << "\nthe document this run added: " << number << " " << Quote(document->document_name()) << " in "
+        << U8(document->library) << "\n";
     for (const auto& [column, value] : document->columns)
       if (!value.empty()) out << "    " << U8(column) << " = " << Quote(value) << "\n";
     out << "  in folders:";
@@ -160,6 +215,29 @@ void PrintUploadedDocument(reference::DmStore& store, std::ostream& out) {
       out << "    " << Quote(trustee.name) << (trustee.is_group ? " (group)" : " (person)") << " rights "
           << trustee.rights << "\n";
   }
+}
+
+// The last line of the demo: what was imported, filed as a version and uploaded, by number.
+std::string Verdict(reference::DmStore& store, const DemoFilings& filings) {
+  std::string imported = "nothing imported";
+  if (filings.imported)
+    imported = "imported document " + std::to_string(filings.imported->first) + " " +
+               DocumentName(store, filings.imported->first) + " version " + U8(filings.imported->second.label);
+  std::string filed = "nothing filed as a version";
+  if (!filings.versions.empty()) {
+    filed = "filed";
+    for (size_t i = 0; i < filings.versions.size(); ++i)
+      filed += (i ? ", " : " ") + std::string("version ") + U8(filings.versions[i].second.label) + " of document " +
+               std::to_string(filings.versions[i].first);
+  }
+  std::string uploaded = "nothing uploaded";
+  if (!filings.documents.empty()) {
+    uploaded = "uploaded";
+    for (size_t i = 0; i < filings.documents.size(); ++i)
+      uploaded += (i ? ", " : " ") + std::string("document ") + std::to_string(filings.documents[i]) + " " +
+                  DocumentName(store, filings.documents[i]);
+  }
+  return imported + "; " + filed + "; " + uploaded;
 }
 
 std::filesystem::path DataFolder() {
@@ -221,9 +299,10 @@ bool OlderDemoLibrary(const std::filesystem::path& library) {
 // A person at the terminal whose log-in was refused or cancelled may try again.
 bool OfferAnotherTry(const Step& step, const CaseResult&) {
   if (step.member->name != "IConnection_Connect") return false;
-  std::cout << "\nthe log-in did not succeed; try again? [Y/n] " << std::flush;
+  std::cout << "\n";
   std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
+  if (!reference::ReadTypedLine(std::cin, std::cout, "the log-in did not succeed; try again? [Y/n] ", answer))
+    return false;
   return answer.empty() || answer[0] == 'y' || answer[0] == 'Y';
 }
 
@@ -234,24 +313,37 @@ std::filesystem::path DefaultDemoLibrary() { return DataFolder() / "demo-library
 int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out) {
   const auto library = std::filesystem::absolute(options.library.empty() ? DefaultDemoLibrary() : options.library);
   const auto capture = library.parent_path() / "capture";
-  std::filesystem::create_directories(library.parent_path());
-  if (options.fresh) {
-    std::filesystem::remove(library);
-    std::filesystem::remove_all(library.string() + ".files");
-    std::filesystem::remove_all(capture);
+  bool made = false;
+  // A folder the file system refuses (a name too long, no right to write) is named with the
+  // option or the variable it came from.
+  try {
+    std::filesystem::create_directories(library.parent_path());
+    if (options.fresh) {
+      std::filesystem::remove(library);
+      std::filesystem::remove_all(library.string() + ".files");
+      std::filesystem::remove_all(capture);
+    }
+    std::filesystem::create_directories(capture);
+    made = !std::filesystem::exists(library);
+    if (!made && OlderDemoLibrary(library)) {
+      out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
+      std::filesystem::remove(library);
+      std::filesystem::remove_all(library.string() + ".files");
+      made = true;
+    }
+    if (made) BuildLibraryFile(library);
+  } catch (const std::filesystem::filesystem_error& error) {
+    const std::string from = options.library.empty() ? "the demo library ($XDG_DATA_HOME, else $HOME)" : "--library";
+    throw std::runtime_error(from + ": " + error.path1().string() + ": " + error.code().message());
   }
-  std::filesystem::create_directories(capture);
-  bool made = !std::filesystem::exists(library);
-  if (!made && OlderDemoLibrary(library)) {
-    out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
-    std::filesystem::remove(library);
-    std::filesystem::remove_all(library.string() + ".files");
-    made = true;
-  }
-  if (made) BuildLibraryFile(library);
   auto store = reference::DmStore::OpenFile(library);
-  out << "demo library " << library.string() << (made ? " (made now)" : " (reused; --fresh makes it anew)") << "\n"
-      << "capture folder " << capture.string() << "\n";
+  const VersionCounts before = CountVersions(*store);
+  if (made)
+    out << "demo library " << library.string() << " (made now, as the demo ships it)\n";
+  else
+    out << "demo library " << library.string() << " (kept from an earlier run: this run adds to what it holds; "
+        << "only what this run files is shown below; --fresh starts from the demo's own library)\n";
+  out << "capture folder " << capture.string() << "\n";
   if (options.interactive) out << "the forms are yours to answer at the terminal\n";
   out << "\n";
 
@@ -264,18 +356,27 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
   // The rest of the job needs the log-in: it stops at a step that fails.
   run_options.stop_on_failure = true;
   if (options.interactive) run_options.retry = OfferAnotherTry;
+  std::filesystem::path fetched;
+  run_options.after_step = [&](const StepReport& report) {
+    if (report.step.member->name != "IImport_ImportDocument") return;
+    const auto path = report.args.find("returned_document_path");
+    if (path != report.args.end() && path->second.kind == Value::Kind::Text) fetched = path->second.text;
+  };
   const RunOutcome outcome = RunScenario(job, module, store, work.path(), out, run_options);
 
-  out << "\nwhat the library holds now\n";
-  PrintLibraryTable(*store, out);
-  PrintFiledDocument(*store, out);
-  PrintUploadedDocument(*store, out);
-  out << "\nlog levels: [1] error, [2] failed operation, [4] DM condition, [8] progress, [16] detail; "
-         "[ - ] a line written without level\n";
+  const DemoFilings filings = FilingsOf(*store, before, fetched);
+  out << "\nwhat this run filed in the library\n";
+  if (filings.versions.empty() && filings.documents.empty()) out << "    nothing\n";
+  PrintFiledVersions(*store, filings, out);
+  PrintNewDocuments(*store, filings, out);
+  out << "\nlog levels: [1] error, [2] failed operation, [4] DM condition, [8] progress, [16] detail, "
+         "[-1] every level (all bits set); [ - ] a line written without level\n";
   if (outcome.failed_steps) {
-    out << "the demo job did not run cleanly: " << outcome.failed_steps << " of " << outcome.steps << " steps failed\n";
+    out << "the demo job did not run cleanly: " << outcome.failed_steps << " of " << outcome.steps
+        << " steps failed; " << Verdict(*store, filings) << "\n";
     return kExpectationFailed;
   }
+  out << "the demo job ran cleanly: " << Verdict(*store, filings) << "\n";
   return kAllHeld;
 }
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -20,6 +21,11 @@ std::mutex& Lock() {
 std::set<std::filesystem::path>& Paths() {
   static std::set<std::filesystem::path> paths;
   return paths;
+}
+
+std::set<int>& Children() {
+  static std::set<int> children;
+  return children;
 }
 
 bool saved_terminal = false;
@@ -42,6 +48,8 @@ void CleanUpOnInterrupt() {
     if (sigwait(&signals, &signal) != 0) return;
     {
       std::lock_guard<std::mutex> hold(Lock());
+      for (const int child : Children()) ::kill(child, SIGKILL);
+      for (const int child : Children()) ::waitpid(child, nullptr, 0);
       for (const auto& path : Paths()) {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
@@ -60,6 +68,16 @@ void RemoveOnInterrupt(const std::filesystem::path& path) {
 void KeepOnInterrupt(const std::filesystem::path& path) {
   std::lock_guard<std::mutex> hold(Lock());
   Paths().erase(path);
+}
+
+void KillOnInterrupt(int pid) {
+  std::lock_guard<std::mutex> hold(Lock());
+  Children().insert(pid);
+}
+
+void ForgetOnInterrupt(int pid) {
+  std::lock_guard<std::mutex> hold(Lock());
+  Children().erase(pid);
 }
 
 }  // namespace plexudo::host

@@ -13,4 +13,8 @@ void CleanUpOnInterrupt();
 void RemoveOnInterrupt(const std::filesystem::path& path);
 void KeepOnInterrupt(const std::filesystem::path& path);
 
+// A child process of the run is ended with it when the run is interrupted.
+void KillOnInterrupt(int pid);
+void ForgetOnInterrupt(int pid);
+
 }  // namespace plexudo::host

@@ -9,9 +9,11 @@
 
 #include "demo.h"
 #include "interrupt.h"
+#include "isolated_run.h"
 #include "module_loader.h"
 #include "report.h"
 #include "runner.h"
+#include "suggest.h"
 #include "sweep.h"
 #include "validate.h"
 #include "windows_module.h"
@@ -25,9 +27,42 @@ constexpr char kExitCodes[] =
     "  2  a scenario, a library or an argument could not be read\n"
     "  3  the plug-in module could not be loaded\n";
 
-std::unique_ptr<plexudo::host::LoadedModule> Load(const std::string& file) {
-  const std::filesystem::path path = file.empty() ? plexudo::host::DefaultModuleFile() : std::filesystem::path(file);
-  return std::make_unique<plexudo::host::LoadedModule>(path);
+// A step number as the options take it: a whole number from 1, each scenario's steps counted in
+// order. Said plainly, not as a range of the integer type.
+std::string StepNumberProblem(std::string& text) {
+  const std::string meaning = "a step number counts the steps of a scenario file from 1 (the first step is 1)";
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return meaning + "; '" + text + "' is not a whole number";
+  if (std::stol(text) < 1) return meaning + "; there is no step " + text;
+  return "";
+}
+
+std::string SecondsProblem(std::string& text) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !(seconds >= 0) || seconds > 86400 * 7)
+    return "--timeout takes the seconds a scenario may run, from 0 (no limit); '" + text + "' is not such a number";
+  return "";
+}
+
+// "plexudo-host rnu ...": the command meant, before the parser calls it an extra argument.
+int UnknownCommand(int argc, char** argv, const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const auto* command : app.get_subcommands([](const CLI::App*) { return true; })) names.push_back(command->get_name());
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--module") {
+      ++i;
+      continue;
+    }
+    if (arg.empty() || arg[0] == '-') continue;
+    for (const auto& command : names)
+      if (arg == command) return 0;
+    std::cerr << "plexudo-host: there is no command '" << arg << "'" << plexudo::host::Suggestion(arg, names, "the commands are")
+              << " (--help lists them)\n";
+    return plexudo::host::kUnreadable;
+  }
+  return 0;
 }
 
 // Colour only for a person at a terminal who has not asked for none.
@@ -44,9 +79,19 @@ struct ReportFiles {
     command->add_option("--junit", junit, "also write the results as JUnit XML to FILE")->type_name("FILE");
     command->add_option("--json", json, "also write the results as JSON to FILE")->type_name("FILE");
   }
+  // A report that cannot be written is named by the option that asked for it.
   void Write(const std::vector<plexudo::host::SuiteResult>& suites) const {
-    if (!junit.empty()) plexudo::host::WriteReportFile(suites, junit, true);
-    if (!json.empty()) plexudo::host::WriteReportFile(suites, json, false);
+    Write(suites, junit, "--junit", true);
+    Write(suites, json, "--json", false);
+  }
+  static void Write(const std::vector<plexudo::host::SuiteResult>& suites, const std::string& file,
+                    const std::string& option, bool as_junit) {
+    if (file.empty()) return;
+    try {
+      plexudo::host::WriteReportFile(suites, file, as_junit);
+    } catch (const std::exception& error) {
+      throw std::runtime_error(option + ": " + error.what());
+    }
   }
 };
 
@@ -60,6 +105,8 @@ int main(int argc, char** argv) {
       "plexudo-host"};
   app.footer(kExitCodes);
   app.require_subcommand(0, 1);
+  // The global options may also follow the command ("plexudo-host run --module FILE ...").
+  app.fallthrough();
   std::string module_file;
   bool no_color = false;
   bool version = false;
@@ -103,11 +150,23 @@ int main(int argc, char** argv) {
   run->add_option("--step", run_options.steps,
                   "run only step N of each file (the steps before it run unreported); may be repeated")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(StepNumberProblem, "", "step number"));
   run->add_option("--name", run_options.names,
                   "run only the steps whose call or title contains TEXT (any letter case); may be repeated")
       ->type_name("TEXT");
   run_reports.Add(run);
+  IsolatedRunOptions isolation;
+  const std::string timeout_help =
+      "the seconds a scenario may run before it is stopped and reported as failed (default " +
+      std::to_string(static_cast<int>(kDefaultTimeout)) +
+      "; 0: no limit; sweep: each of its runs). Each scenario file runs in a child process, so a plug-in "
+      "that crashes or hangs fails that file and the run goes on";
+  auto add_timeout = [&](CLI::App* command) {
+    command->add_option("--timeout", isolation.timeout, timeout_help)
+        ->type_name("SECONDS")
+        ->check(CLI::Validator(SecondsProblem, "", "seconds"));
+  };
+  add_timeout(run);
   run->footer(kExitCodes);
 
   auto* sweep = app.add_subcommand("sweep",
@@ -118,7 +177,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> swept;
   plexudo::host::SweepOptions sweep_options;
   sweep->add_option("SCENARIO", swept, "scenario files (YAML)")->required();
-  sweep->add_option("--junit", sweep_options.junit, "also write a JUnit XML report to this file");
+  sweep->add_option("--junit", sweep_options.junit, "also write the results as JUnit XML to FILE")->type_name("FILE");
   sweep->add_flag("--once", sweep_options.once,
                   "only run the scenario as it is, without an added fault, checking the invariants "
                   "(replays a minimal scenario the sweep printed)");
@@ -126,6 +185,9 @@ int main(int argc, char** argv) {
   sweep->add_option("--reproducers", sweep_options.reproducers,
                     "how many failures of a scenario get a minimal scenario printed (default 3)");
   sweep->add_option("--save", sweep_options.save, "also write each minimal scenario into this folder, to be run");
+  sweep->add_option("--json", sweep_options.json, "also write the results as JSON to FILE")->type_name("FILE");
+  add_timeout(sweep);
+  sweep->footer(kExitCodes);
 
   auto* validate = app.add_subcommand("validate",
                                       "check the plug-in against the host contract, headless; "
@@ -136,6 +198,7 @@ int main(int argc, char** argv) {
   validate->add_option("MODULE", validate_module, "the plug-in module to check (default: as --module)");
   validate->add_flag("-v,--verbose", verbose, "show the forms the checks met");
   validate_reports.Add(validate);
+  add_timeout(validate);
   validate->footer(kExitCodes);
 
   // Through Plexudo.dll under Wine (docs/windows.md).
@@ -156,6 +219,7 @@ int main(int argc, char** argv) {
   windows.Add(run);
   windows.Add(sweep);
 
+  if (const int code = UnknownCommand(argc, argv, app)) return code;
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -172,70 +236,99 @@ int main(int argc, char** argv) {
               << "host contract: module interface version " << plexudo::kModuleInterfaceVersion << "\n";
     return kAllHeld;
   }
-  if (!*demo && !*run && !*validate && !*sweep) {
-    std::cerr << "plexudo-host: name a command: demo, run, sweep or validate (--help lists them)\n";
+  if (app.get_subcommands().empty()) {
+    std::string names;
+    const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    for (size_t i = 0; i < commands.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == commands.size() ? " or " : ", ") + commands[i]->get_name();
+    std::cerr << "plexudo-host: name a command: " << names << " (--help lists them)\n";
     return kUnreadable;
   }
   run_options.color = UseColour(no_color);
   CleanUpOnInterrupt();
   RemoveAbandonedWorkFolders();
 
-  std::unique_ptr<plexudo::PlexudoModule> windows_module;
+  // Through Plexudo.dll under Wine: the prefix, the display and one Wine server are made ready
+  // here, for every child that runs a file (docs/windows.md).
+  std::unique_ptr<WindowsSession> windows_session;
   if (windows.on && (*run || *sweep)) {
     try {
-      windows_module = StartWindowsModule(WindowsBuildFolder(windows.arch, windows.build), windows.arch);
+      windows_session = PrepareWindows(WindowsBuildFolder(windows.arch, windows.build), windows.arch);
     } catch (const std::exception& error) {
       std::cerr << "plexudo-host: " << error.what() << "\n";
       return kModuleUnusable;
     }
     SetPlatformSkips({WindowsSkipOfStep, WindowsSkipOfExpectations});
   }
-  std::unique_ptr<LoadedModule> loaded;
-  if (!windows_module) try {
-    loaded = Load(*validate && !validate_module.empty() ? validate_module : module_file);
-  } catch (const std::exception& error) {
-    std::cerr << "plexudo-host: " << error.what() << "\n";
-    if (*validate) {
-      // The reports still say why nothing was checked.
-      SuiteResult suite;
-      suite.name = "validate";
-      suite.cases.push_back({"the plug-in loads and answers its entry point", "", 0, {error.what()}, {}, false, 0});
-      try {
-        validate_reports.Write({suite});
-      } catch (const std::exception& write_error) {
-        std::cerr << "plexudo-host: " << write_error.what() << "\n";
-      }
-    }
-    return kModuleUnusable;
-  }
 
   try {
     if (*demo) {
+      // The demo talks with a person at the terminal; it runs the module in this process.
+      const ModuleSearch search = FindModule(module_file, "--module");
+      std::unique_ptr<LoadedModule> loaded;
+      try {
+        loaded = std::make_unique<LoadedModule>(search.file);
+      } catch (const std::exception& error) {
+        std::cerr << "plexudo-host: " << search.Explain(error.what()) << "\n";
+        return kModuleUnusable;
+      }
       demo_options.library = demo_library;
       std::cout << "plug-in " << loaded->file().string() << "\n";
       return RunDemo(loaded->module(), demo_options, std::cout);
     }
+    const bool named_by_validate = *validate && !validate_module.empty();
+    const ModuleSource source =
+        windows_session ? windows_session->Source()
+                        : SharedObjectModule(named_by_validate ? validate_module : module_file,
+                                             named_by_validate ? "validate MODULE" : "--module");
+    std::string problem;
+    CaseResult crash;
+    const int loads = CheckModule(source, isolation, problem, crash);
+    if (loads != kAllHeld) {
+      // The reports still say why nothing was checked or run.
+      SuiteResult suite;
+      suite.name = *validate ? "validate" : *run ? "run" : "sweep";
+      suite.file = source.shown;
+      suite.started = std::time(nullptr);
+      if (loads == kModuleUnusable) {
+        std::cerr << "plexudo-host: " << problem << "\n";
+        CaseResult one;
+        one.name = "the plug-in loads and answers its entry point";
+        one.failures.push_back(problem);
+        suite.cases.push_back(one);
+      } else {
+        std::cerr << "plexudo-host: the plug-in " << source.shown << " " << crash.crash << "\n";
+        suite.cases.push_back(crash);
+      }
+      try {
+        if (*validate) validate_reports.Write({suite});
+        if (*run) run_reports.Write({suite});
+        if (*sweep) ReportFiles::Write({suite}, sweep_options.junit, "--junit", true);
+        if (*sweep) ReportFiles::Write({suite}, sweep_options.json, "--json", false);
+      } catch (const std::exception& write_error) {
+        std::cerr << "plexudo-host: " << write_error.what() << "\n";
+      }
+      return loads;
+    }
     if (*run) {
       std::vector<std::filesystem::path> files(scenarios.begin(), scenarios.end());
-      if (!run_options.quiet)
-        std::cout << "plug-in " << (windows_module ? "Plexudo.dll under Wine" : loaded->file().string()) << "\n\n";
-      const auto suites =
-          RunScenarioFiles(files, windows_module ? *windows_module : loaded->module(), std::cout, run_options);
+      if (!run_options.quiet) std::cout << "plug-in " << source.shown << "\n\n";
+      std::vector<SuiteResult> suites;
+      const int code = RunFilesIsolated(files, source, std::cout, run_options, isolation, suites);
+      if (code == kModuleUnusable) return code;
       run_reports.Write(suites);
-      return ExitCode(suites);
+      return code;
     }
     if (*sweep) {
       std::vector<std::filesystem::path> files(swept.begin(), swept.end());
-      std::cout << "plug-in " << (windows_module ? "Plexudo.dll under Wine" : loaded->file().string()) << "\n\n";
-      return plexudo::host::SweepScenarioFiles(files, windows_module ? *windows_module : loaded->module(), std::cout,
-                                               sweep_options);
+      std::cout << "plug-in " << source.shown << "\n\n";
+      return SweepIsolated(files, source, std::cout, sweep_options, isolation);
     }
     if (*validate) {
-      std::cout << "plug-in " << loaded->file().string() << "\n";
+      std::cout << "plug-in " << source.shown << "\n";
       SuiteResult suite;
-      suite.name = "validate";
-      suite.file = loaded->file().string();
-      const int code = RunValidation(loaded->module(), std::cout, verbose, &suite);
+      const int code = ValidateIsolated(source, std::cout, verbose, isolation, suite);
+      if (code == kModuleUnusable) return code;
       validate_reports.Write({suite});
       return code;
     }

@@ -50,17 +50,49 @@ LoadedModule::~LoadedModule() {
   // is about to end anyway.
 }
 
-std::filesystem::path DefaultModuleFile() {
-  if (const char* named = std::getenv("PLEXUDO_MODULE"); named && *named) return named;
+std::filesystem::path DefaultModuleFile() { return FindModule("").file; }
+
+ModuleSearch FindModule(const std::string& given, const std::string& given_by) {
+  ModuleSearch search;
   std::error_code error;
+  std::string named = given;
+  std::string by = given_by;
+  if (named.empty()) {
+    if (const char* set = std::getenv("PLEXUDO_MODULE"); set && *set) {
+      named = set;
+      by = "$PLEXUDO_MODULE";
+    }
+  }
+  if (!named.empty()) {
+    // A bare file name is a file of the current folder, as a path is: the loader would search
+    // the system's library folders for it instead.
+    std::filesystem::path file = named;
+    if (named.find('/') == std::string::npos) file = std::filesystem::path(".") / named;
+    search.file = file;
+    search.searched.push_back(file.string() + " (" + (by.empty() ? "named" : "named by " + by) + ")");
+    return search;
+  }
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return PLEXUDO_MODULE_FILE;
+  if (error) {
+    search.file = std::filesystem::path(".") / PLEXUDO_MODULE_FILE;
+    search.searched.push_back(search.file.string() + " (the current folder)");
+    return search;
+  }
   // Beside the program (the build tree), else where an installation puts it.
   const auto beside = self.parent_path() / PLEXUDO_MODULE_FILE;
-  if (std::filesystem::exists(beside, error)) return beside;
   const auto installed = (self.parent_path() / PLEXUDO_INSTALLED_MODULE_DIR / PLEXUDO_MODULE_FILE).lexically_normal();
-  if (std::filesystem::exists(installed, error)) return installed;
-  return beside;
+  search.searched.push_back(beside.string() + " (beside the program)");
+  search.searched.push_back(installed.string() + " (where an installation puts it)");
+  search.file = beside;
+  if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) search.file = installed;
+  return search;
+}
+
+std::string ModuleSearch::Explain(const std::string& reason) const {
+  std::string text = reason + "\nsearched:";
+  for (const auto& place : searched) text += "\n  " + place;
+  text += "\nname the module with --module FILE or $PLEXUDO_MODULE";
+  return text;
 }
 
 }  // namespace plexudo::host

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "adapters/module_entry.h"
 
@@ -56,5 +57,16 @@ class LoadedModule {
 
 // The module built beside this program, unless PLEXUDO_MODULE names another file.
 std::filesystem::path DefaultModuleFile();
+
+// Where the module is looked for: the file named (`given`, by --module or validate's MODULE,
+// else $PLEXUDO_MODULE; a bare file name is one in the current folder), else beside this program,
+// else where an installation puts it. `searched` lists each place, for a message.
+struct ModuleSearch {
+  std::filesystem::path file;
+  std::vector<std::string> searched;
+  // `reason`, then every place searched.
+  std::string Explain(const std::string& reason) const;
+};
+ModuleSearch FindModule(const std::string& given, const std::string& given_by = "");
 
 }  // namespace plexudo::host

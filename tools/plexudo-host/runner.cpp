@@ -524,6 +524,9 @@ void CompareState(const Expectations& expect, Station& station, std::vector<std:
       if (locked != *want.locked)
         failures.push_back(Difference(what + " locked versions", NumbersText(*want.locked), NumbersText(locked)));
     }
+    if (want.selected_for_editing && *want.selected_for_editing != doc->selected_for_editing)
+      failures.push_back(Difference(what + " selected for editing", *want.selected_for_editing ? "true" : "false",
+                                    doc->selected_for_editing ? "true" : "false"));
     if (want.parents) {
       const auto parents = store.Parents(want.number);
       if (parents != *want.parents)
@@ -604,6 +607,30 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return traits_type::not_eof(c); }
 };
 
+// Hands on what it is given and keeps a copy: the transcript of the step being run, for the
+// reports of a failing one.
+class CopyingBuffer : public std::streambuf {
+ public:
+  explicit CopyingBuffer(std::streambuf* target) : target_(target) {}
+  std::string Take() { return std::exchange(copy_, {}); }
+
+ protected:
+  int overflow(int c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    copy_ += traits_type::to_char_type(c);
+    return target_->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    copy_.append(text, static_cast<size_t>(count));
+    return target_->sputn(text, count);
+  }
+  int sync() override { return target_->pubsync(); }
+
+ private:
+  std::streambuf* target_;
+  std::string copy_;
+};
+
 std::string StepName(const Step& step, int index) {
   std::string name = "[" + std::to_string(index) + "] " + CallName(*step.member);
   if (!step.on.empty()) name += " on " + step.on;
@@ -613,9 +640,11 @@ std::string StepName(const Step& step, int index) {
 
 // Skips of the platform (--windows), and the checks skipped across the run.
 PlatformSkips g_skips;
-int g_skipped_checks = 0;
-int g_skipped_steps = 0;       // steps the platform skips
-int g_after_skipped_steps = 0;  // later steps that did not hold after one of those
+// The warnings that mark a step the platform skipped, a later step that did not hold after one,
+// and a step with checks skipped; the summary counts them (across child processes too).
+constexpr char kSkippedStep[] = "skipped on this platform: ";
+constexpr char kAfterSkippedStep[] = "after a skipped step: ";
+constexpr char kSkippedChecks[] = "checks skipped on this platform: ";
 
 CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options,
                    const std::string& file) {
@@ -633,7 +662,7 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
     if (const auto reason = g_skips.step(step)) {
       out << kIndent << Paint("skipped", kYellow, options) << ": " << *reason << "\n";
       result_case.skipped = true;
-      ++g_skipped_steps;
+      result_case.warnings.push_back(kSkippedStep + *reason);
       return result_case;
     }
   for (const auto& fault : step.faults) out << kIndent << "fault " << ApplyFault(fault, station) << "\n";
@@ -779,7 +808,7 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   const auto skip_checks = g_skips.checks ? g_skips.checks(expect) : std::nullopt;
   if (skip_checks) {
     out << kIndent << Paint("skipped", kYellow, options) << ": " << *skip_checks << "\n";
-    ++g_skipped_checks;
+    result_case.warnings.push_back(kSkippedChecks + *skip_checks);
   }
   for (const auto& [name, value] : expect.shared) {
     if (skip_checks) break;
@@ -814,6 +843,26 @@ constexpr char kWorkFolderPrefix[] = "plexudo-host-";
 
 void SetPlatformSkips(PlatformSkips skips) { g_skips = std::move(skips); }
 
+std::string PlatformSkipsLine(const std::vector<SuiteResult>& suites) {
+  int steps = 0, after = 0, checks = 0;
+  auto marked = [](const CaseResult& one, const char* mark) {
+    for (const auto& warning : one.warnings)
+      if (warning.rfind(mark, 0) == 0) return true;
+    return false;
+  };
+  for (const auto& suite : suites)
+    for (const auto& one : suite.cases) {
+      steps += marked(one, kSkippedStep);
+      after += marked(one, kAfterSkippedStep);
+      checks += marked(one, kSkippedChecks);
+    }
+  if (steps + after + checks == 0) return "";
+  std::string line = "; skipped on this platform (docs/windows.md): " + std::to_string(steps) + " steps, " +
+                     std::to_string(after) + " later steps that did not hold after them";
+  if (checks) line += ", checks of " + std::to_string(checks) + " steps";
+  return line;
+}
+
 void RemoveAbandonedWorkFolders() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(error), error)) {
@@ -847,6 +896,7 @@ WorkFolder::~WorkFolder() {
 std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file) {
   std::error_code error;
   const auto status = std::filesystem::status(file, error);
+  if (error && error != std::errc::no_such_file_or_directory) return error.message();
   if (error || !std::filesystem::exists(status)) return "there is no such file";
   if (std::filesystem::is_directory(status)) return "it is a folder";
   if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
@@ -953,10 +1003,13 @@ bool RunOptions::Selects(int index, const Step& step) const {
 
 RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::shared_ptr<reference::DmStore> store,
                        const std::filesystem::path& work_dir, std::ostream& target, const RunOptions& options) {
-  RedactingBuffer redacting(target);
+  // What is shown (nothing when quiet) is also copied, masked, for the reports.
   NullBuffer discard;
-  std::streambuf* const shown = options.mask_transcript ? static_cast<std::streambuf*>(&redacting) : target.rdbuf();
-  std::ostream out(options.quiet ? static_cast<std::streambuf*>(&discard) : shown);
+  CopyingBuffer copying(options.quiet ? static_cast<std::streambuf*>(&discard) : target.rdbuf());
+  std::ostream copied(&copying);
+  RedactingBuffer redacting(copied);
+  std::streambuf* const shown = options.mask_transcript ? static_cast<std::streambuf*>(&redacting) : &copying;
+  std::ostream out(shown);
   const std::string file = scenario.file.string();
   for (const auto& secret : scenario.secrets) Redactor::Instance().Remember(secret);
   RunOutcome outcome;
@@ -976,7 +1029,7 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     station.CreateConnection();
     if (!station.connection) {
       out << kIndent << Paint("FAILED", kRed, options) << " the plug-in made no Connection_Class\n";
-      CaseResult made{"[0] Connection_Class", file, 0, {"the plug-in made no Connection_Class"}, {}, false, 0};
+      CaseResult made{"[0] Connection_Class", file, 0, {"the plug-in made no Connection_Class"}, {}, false, 0, {}, {}};
       outcome.cases.push_back(std::move(made));
       outcome.failed_steps = 1;
       return outcome;
@@ -993,14 +1046,14 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     const int number = index++;
     const bool selected = options.Selects(number, step);
     if (number > last_selected || outcome.stopped) {
-      outcome.cases.push_back({StepName(step, number), file, step.line, {}, {}, true, 0});
+      outcome.cases.push_back({StepName(step, number), file, step.line, {}, {}, true, 0, {}, {}});
       continue;
     }
     if (!selected) {
       // Run as set-up, out of the transcript; a failure is told with the next selected step.
       out.rdbuf(&discard);
       CaseResult setup = RunStep(station, step, number, out, options, file);
-      out.rdbuf(options.quiet ? static_cast<std::streambuf*>(&discard) : shown);
+      out.rdbuf(shown);
       for (const auto& line : LocationLines(setup)) setup_notes.push_back("a set-up step did not hold: " + line);
       setup.failures.clear();
       setup.skipped = true;
@@ -1008,6 +1061,8 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
       continue;
     }
     ++outcome.steps;
+    out << std::flush;
+    copying.Take();
     CaseResult one = RunStep(station, step, number, out, options, file);
     while (!one.failures.empty() && options.retry && options.retry(step, one))
       one = RunStep(station, step, number, out, options, file);
@@ -1015,22 +1070,24 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     if (platform_skipped && !one.failures.empty()) {
       out << kIndent << Paint("skipped", kYellow, options)
           << ": does not hold after a step skipped on this platform (docs/windows.md)\n";
-      for (auto& failure : one.failures) one.warnings.push_back("after a skipped step: " + failure);
+      for (auto& failure : one.failures) one.warnings.push_back(kAfterSkippedStep + failure);
       one.failures.clear();
       one.skipped = true;
-      ++g_after_skipped_steps;
     }
     for (auto& note : setup_notes) {
       out << kIndent << Paint("warning", kYellow, options) << ": " << note << "\n";
       one.warnings.push_back(std::move(note));
     }
     setup_notes.clear();
+    out << std::flush;
+    std::string transcript = copying.Take();
     if (!one.failures.empty()) {
       ++outcome.failed_steps;
       if (options.stop_on_failure) outcome.stopped = true;
+      one.transcript = std::move(transcript);
     }
+    if (options.finished) options.finished(one);
     outcome.cases.push_back(std::move(one));
-    out << std::flush;
   }
   out << std::flush;
   return outcome;
@@ -1058,67 +1115,91 @@ std::vector<std::filesystem::path> ScenarioFilesOf(const std::vector<std::filesy
   return files;
 }
 
+std::string StepLabel(const Step& step, int index) { return StepName(step, index); }
+
+SuiteResult RunScenarioFile(const std::filesystem::path& file, PlexudoModule& module, std::ostream& out,
+                            const RunOptions& options, const std::filesystem::path& work_dir, bool* stopped) {
+  const auto started = std::chrono::steady_clock::now();
+  SuiteResult suite;
+  suite.file = file.string();
+  suite.name = file.string();
+  suite.started = std::time(nullptr);
+  Variables variables{{"work", work_dir.wstring()},
+                      {"scenario_dir", std::filesystem::absolute(file).parent_path().wstring()}};
+  try {
+    if (std::filesystem::is_directory(file)) throw ScenarioError(file.string(), 0, "the folder holds no *.yaml scenario");
+    const Scenario scenario = ReadScenarioFile(file, variables);
+    if (!scenario.name.empty()) suite.name = scenario.name;
+    if (options.filtered()) {
+      bool any = false;
+      for (size_t i = 0; i < scenario.steps.size() && !any; ++i)
+        any = options.Selects(static_cast<int>(i) + 1, scenario.steps[i]);
+      if (!any)
+        throw ScenarioError(file.string(), 0,
+                            "no step matches the --step or --name given (the file has " +
+                                std::to_string(scenario.steps.size()) + " steps, numbered from 1)");
+    }
+    auto store = PrepareLibrary(scenario, work_dir);
+    if (!options.quiet)
+      out << "scenario " << file.string() << (scenario.name.empty() ? "" : ": " + scenario.name) << "\n";
+    RunOutcome outcome = RunScenario(scenario, module, store, work_dir, out, options);
+    suite.cases = std::move(outcome.cases);
+    const int skipped = suite.skipped();
+    const std::string skipped_text = skipped ? " (" + std::to_string(skipped) + " skipped)" : "";
+    if (outcome.failed_steps) {
+      out << Paint("FAILED", kRed, options) << " " << file.string() << ": " << outcome.failed_steps << " of "
+          << outcome.steps << " steps did not hold" << skipped_text << "\n";
+      for (const auto& one : suite.cases)
+        for (const auto& line : LocationLines(one)) out << "  " << line << "\n";
+      out << "\n";
+    } else if (!options.quiet) {
+      out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps
+          << (outcome.steps == 1 ? " step" : " steps") << skipped_text << "\n\n";
+    }
+    if (stopped) *stopped = outcome.stopped;
+  } catch (const ScenarioError& error) {
+    out << std::flush;
+    std::cerr << "cannot read the scenario: " << error.what() << "\n\n" << std::flush;
+    suite.error = error.what();
+    if (stopped) *stopped = options.stop_on_failure;
+  } catch (const std::filesystem::filesystem_error& error) {
+    // A path the file system refuses (too long, a loop of links): the file named is the place.
+    out << std::flush;
+    const std::string reason = file.string() + ": " + error.code().message() + " (a scenario file named to run)";
+    std::cerr << "cannot read the scenario: " << reason << "\n\n" << std::flush;
+    suite.error = reason;
+    if (stopped) *stopped = options.stop_on_failure;
+  }
+  out << std::flush;
+  suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return suite;
+}
+
+void PrintCrash(const SuiteResult& suite, std::ostream& out, const RunOptions& options) {
+  for (const auto& one : suite.cases) {
+    if (one.crash.empty()) continue;
+    const std::string where = one.line > 0 ? one.file + ":" + std::to_string(one.line) : one.file;
+    out << Paint("FAILED", kRed, options) << " " << suite.file << ": the plug-in " << one.crash << "\n  " << where
+        << ": " << one.name << "\n\n";
+  }
+}
+
 std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::path>& given, PlexudoModule& module,
                                           std::ostream& out, const RunOptions& options) {
   std::vector<SuiteResult> suites;
   const auto files = ScenarioFilesOf(given);
   size_t done = 0;
   for (const auto& file : files) {
-    const auto started = std::chrono::steady_clock::now();
-    SuiteResult suite;
-    suite.file = file.string();
-    suite.name = file.string();
     WorkFolder work;
-    Variables variables{{"work", work.path().wstring()},
-                        {"scenario_dir", std::filesystem::absolute(file).parent_path().wstring()}};
-    try {
-      if (std::filesystem::is_directory(file)) throw ScenarioError(file.string(), 0, "the folder holds no *.yaml scenario");
-      const Scenario scenario = ReadScenarioFile(file, variables);
-      if (!scenario.name.empty()) suite.name = scenario.name;
-      auto store = PrepareLibrary(scenario, work.path());
-      if (!options.quiet)
-        out << "scenario " << file.string() << (scenario.name.empty() ? "" : ": " + scenario.name) << "\n";
-      RunOutcome outcome = RunScenario(scenario, module, store, work.path(), out, options);
-      suite.cases = std::move(outcome.cases);
-      const int skipped = suite.skipped();
-      const std::string skipped_text = skipped ? " (" + std::to_string(skipped) + " skipped)" : "";
-      if (outcome.failed_steps) {
-        out << Paint("FAILED", kRed, options) << " " << file.string() << ": " << outcome.failed_steps << " of "
-            << outcome.steps << " steps did not hold" << skipped_text << "\n";
-        for (const auto& one : suite.cases)
-          for (const auto& line : LocationLines(one)) out << "  " << line << "\n";
-        out << "\n";
-      } else if (!options.quiet) {
-        out << Paint("PASSED", kGreen, options) << " " << file.string() << ": " << outcome.steps
-            << (outcome.steps == 1 ? " step" : " steps") << skipped_text << "\n\n";
-      }
-      if (outcome.stopped) {
-        suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        suites.push_back(std::move(suite));
-        ++done;
-        break;
-      }
-    } catch (const ScenarioError& error) {
-      out << std::flush;
-      std::cerr << "cannot read the scenario: " << error.what() << "\n\n" << std::flush;
-      suite.error = error.what();
-    }
-    suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const bool stop = options.stop_on_failure && suite.error;
-    suites.push_back(std::move(suite));
+    bool stopped = false;
+    suites.push_back(RunScenarioFile(file, module, out, options, work.path(), &stopped));
     ++done;
-    if (stop) break;
+    if (stopped) break;
   }
   if (done < files.size())
     out << "stopped at the first failure: " << (files.size() - done) << " more file"
         << (files.size() - done == 1 ? "" : "s") << " not run\n";
-  out << SummaryLine(suites);
-  if (g_skipped_steps || g_skipped_checks) {
-    out << "; skipped on this platform (docs/windows.md): " << g_skipped_steps << " steps, " << g_after_skipped_steps
-        << " later steps that did not hold after them";
-    if (g_skipped_checks) out << ", " << g_skipped_checks << " checks";
-  }
-  out << "\n" << std::flush;
+  out << SummaryLine(suites) << PlatformSkipsLine(suites) << "\n" << std::flush;
   return suites;
 }
 

@@ -48,6 +48,7 @@ struct RunOptions {
   bool mask_transcript = true;  // the transcript stream masks every password it knows of
   std::function<void(int index, const Step& step, Station& station)> before_step;
   std::function<void(const StepReport& report)> after_step;
+  std::function<void(const CaseResult& one)> finished;  // each selected step as it ends
   bool Selects(int index, const Step& step) const;
   bool filtered() const { return !steps.empty() || !names.empty(); }
 };
@@ -69,6 +70,9 @@ struct PlatformSkips {
   std::function<std::optional<std::string>(const Expectations&)> checks;
 };
 void SetPlatformSkips(PlatformSkips skips);
+// "; skipped on this platform ..." with the counts of the run's platform skips, for the summary
+// line; empty when there were none.
+std::string PlatformSkipsLine(const std::vector<SuiteResult>& suites);
 
 // The work folders of runs that were killed outright (their process is gone).
 void RemoveAbandonedWorkFolders();
@@ -100,6 +104,14 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
 // summary line; ExitCode of the results gives the exit code.
 std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module,
                                           std::ostream& out, const RunOptions& options);
+// Reads and runs one file in the work folder given, printing its verdict; `stopped` is set when
+// --stop-on-failure ends the run here.
+SuiteResult RunScenarioFile(const std::filesystem::path& file, PlexudoModule& module, std::ostream& out,
+                            const RunOptions& options, const std::filesystem::path& work_dir, bool* stopped = nullptr);
+// "[3] IConnection_Connect -- title", as the transcript and the reports name a step.
+std::string StepLabel(const Step& step, int index);
+// The verdict lines of a suite whose plug-in crashed or hung.
+void PrintCrash(const SuiteResult& suite, std::ostream& out, const RunOptions& options);
 // The files a run takes: each file as given, each folder as its *.yaml files in name order.
 std::vector<std::filesystem::path> ScenarioFilesOf(const std::vector<std::filesystem::path>& given);
 

@@ -512,8 +512,8 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
   if (const auto list = node["document"]) {
     if (!list.IsSequence()) reader.Fail(list, "document is a list of documents");
     for (const auto& item : list) {
-      reader.Keys(item, {"number", "exists", "library", "form", "name", "columns", "versions", "locked", "parents",
-                         "trustees"});
+      reader.Keys(item, {"number", "exists", "library", "form", "name", "columns", "versions", "locked",
+                         "selected_for_editing", "parents", "trustees"});
       DocumentExpect doc;
       doc.line = reader.Line(item);
       if (!item["number"]) reader.Fail(item, "a document needs its number");
@@ -528,6 +528,7 @@ Expectations ReadExpectations(Reader& reader, const MemberRow& row, const YAML::
       }
       if (item["versions"]) doc.versions = static_cast<int>(reader.Int(item["versions"]));
       if (item["locked"]) doc.locked = reader.Numbers(item["locked"]);
+      if (item["selected_for_editing"]) doc.selected_for_editing = reader.Bool(item["selected_for_editing"]);
       if (item["parents"]) doc.parents = reader.Numbers(item["parents"]);
       if (item["trustees"]) doc.trustees = reader.Texts(item["trustees"]);
       expect.document.push_back(std::move(doc));
@@ -1046,8 +1047,47 @@ std::string SyntaxHint(const std::vector<std::string>& lines, int line, const st
   throw ScenarioError(origin, line, reason);
 }
 
+}  // namespace
+
+void CheckYamlLimits(const YAML::Node& root, const std::string& origin) {
+  // Walked with a list of its own, not by recursion, and every alias counted as the copy it
+  // stands for: an alias inside its own anchor never ends, and aliases of aliases multiply.
+  struct Pending {
+    YAML::Node node;
+    int depth;
+  };
+  std::vector<Pending> pending{{root, 1}};
+  size_t values = 0;
+  auto line_of = [&](const YAML::Node& node) { return node.Mark().line >= 0 ? node.Mark().line + 1 : 0; };
+  while (!pending.empty()) {
+    const Pending at = std::move(pending.back());
+    pending.pop_back();
+    if (++values > kMaxYamlValues)
+      throw ScenarioError(origin, line_of(at.node),
+                          "the file expands to more than " + std::to_string(kMaxYamlValues) +
+                              " values through its aliases (*name): an alias bomb is not a scenario");
+    if (at.depth > kMaxYamlDepth)
+      throw ScenarioError(origin, line_of(at.node),
+                          "the values nest deeper than " + std::to_string(kMaxYamlDepth) +
+                              " levels (an alias inside its own anchor, &name [*name], never ends)");
+    if (at.node.IsMap()) {
+      for (const auto& entry : at.node) {
+        pending.push_back({entry.first, at.depth + 1});
+        pending.push_back({entry.second, at.depth + 1});
+      }
+    } else if (at.node.IsSequence()) {
+      for (const auto& item : at.node) pending.push_back({item, at.depth + 1});
+    }
+  }
+}
+
+namespace {
+
 Scenario Read(const std::string& text, const std::string& origin, const std::filesystem::path& file,
               const Variables& variables) {
+  if (text.size() > kMaxScenarioBytes)
+    throw ScenarioError(origin, 0, "the file is larger than " + std::to_string(kMaxScenarioBytes / (1024 * 1024)) +
+                                       " MiB: not a scenario");
   Reader reader(origin, variables);
   YAML::Node root;
   try {
@@ -1055,6 +1095,7 @@ Scenario Read(const std::string& text, const std::string& origin, const std::fil
   } catch (const YAML::Exception& error) {
     SyntaxError(origin, text, error);
   }
+  CheckYamlLimits(root, origin);
   // yaml-cpp keeps a repeated key and answers the first: a second steps: would go unseen.
   if (const auto repeated = reference::FindDuplicateKey(root))
     throw ScenarioError(origin, repeated->line, repeated->reason);

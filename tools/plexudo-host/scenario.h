@@ -113,6 +113,7 @@ struct DocumentExpect {
   std::map<std::wstring, std::wstring> columns;
   std::optional<int> versions;
   std::optional<std::vector<int32_t>> locked;  // version numbers locked
+  std::optional<bool> selected_for_editing;     // between the DM's select for editing and release
   std::optional<std::vector<int32_t>> parents;
   std::optional<std::vector<std::wstring>> trustees;  // "NAME:rights", groups "NAME(group):rights"
 };
@@ -205,6 +206,14 @@ using Variables = std::map<std::string, std::wstring>;
 Scenario ReadScenarioFile(const std::filesystem::path& file, const Variables& variables);
 // `origin` names the text in messages.
 Scenario ReadScenarioText(const std::string& text, const std::string& origin, const Variables& variables);
+
+// What any file read as a scenario may hold: its size, how deep its values nest and how many
+// values it expands to through its aliases. A scenario needs a small part of each.
+inline constexpr size_t kMaxScenarioBytes = 16 * 1024 * 1024;
+inline constexpr int kMaxYamlDepth = 64;
+inline constexpr size_t kMaxYamlValues = 200000;
+// Raises ScenarioError at the line where a limit is passed.
+void CheckYamlLimits(const YAML::Node& root, const std::string& origin);
 
 std::string PointerName(MousePointer pointer);
 

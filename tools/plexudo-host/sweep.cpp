@@ -55,6 +55,7 @@ struct StepRecord {
   std::map<std::wstring, int> platform;                          // "Screen.ShowModal", "create.file_system"
   std::vector<MousePointer> pointer_changes;
   std::set<std::pair<int32_t, int32_t>> locked;  // (document, version)
+  std::set<int32_t> selected;                    // documents selected for editing
   std::set<int32_t> contentless;                 // documents without a version file
   bool connected = false;                        // an IConnection_Connect that answered True
   std::vector<std::wstring> login;               // its Application.LogIn: library, user
@@ -178,26 +179,36 @@ class Watcher {
     if (station.screen->pointer() != MousePointer::Default && !pointer_excused_)
       Fail(report.index, "the pointer is the default after every return",
            "the mouse pointer is " + PointerName(station.screen->pointer()) + " after the call returned");
-    // A failed copy while filing unlocks the version again: no version is locked that the run
-    // without the fault did not have locked at the same step. Other faults may leave the lock
-    // the DM took, as the system does.
+    // Filing gives back what it holds in the DM on every failure: after a single fault no
+    // version is locked and no document selected for editing that the run without the fault
+    // did not leave at the same step.
     const size_t at = records.size();
-    if (baseline_ && at < baseline_->size() && fault_ && fault_->boundary == "file-system call" &&
-        fault_->operation == "CopyFile") {
+    if (baseline_ && at < baseline_->size()) {
       const StepRecord& clean = (*baseline_)[at];
       for (const auto& [document, version] : record.locked)
         if (!clean.locked.count({document, version}))
           Fail(report.index, "no version is left locked",
                "version " + std::to_string(version) + " of document " + std::to_string(document) +
-                   " is locked after the copy failed (not so without the fault)");
+                   " is locked (not so without the fault)");
+      for (const int32_t document : record.selected)
+        if (!clean.selected.count(document))
+          Fail(report.index, "no document is left selected for editing",
+               "document " + std::to_string(document) + " is selected for editing (not so without the fault)");
     }
-    // Filing refuses a document file that is not there before it saves a profile: a run
-    // without a fault leaves no document without content that the library did not hold before.
-    if (!baseline_)
-      for (const int32_t document : record.contentless)
-        if (!contentless_at_start_.count(document))
-          Fail(report.index, "no document is left without content",
-               "document " + std::to_string(document) + " has no version with a file");
+    // A document without content: never after a run without a fault; after a fault only where
+    // the fault came after the DM's save in that step, since the DM cannot remove a document.
+    const bool after_the_save = fault_ && fault_->step == report.index && SavedBeforeFault(entries);
+    for (const int32_t document : record.contentless) {
+      if (contentless_at_start_.count(document) || excused_contentless_.count(document)) continue;
+      if (after_the_save) {
+        excused_contentless_.insert(document);
+        continue;
+      }
+      Fail(report.index, "no document is left without content",
+           "document " + std::to_string(document) + " has no version with a file" +
+               (baseline_ ? " (not after the DM's save in the step with the fault)" : ""));
+      excused_contentless_.insert(document);  // said once
+    }
     // The steps that check a new connection object say what they expect.
     if (report.index > own_steps_ && !report.failures.empty()) {
       std::string what = record.member + " did not answer as expected";
@@ -207,12 +218,28 @@ class Watcher {
     records.push_back(std::move(record));
   }
 
+  // Whether the step's journal holds a DM save that answered before the fault: before the
+  // faulted DM call itself, or for a fault elsewhere (a log write, the file system) before the
+  // first call that failed, since the operation stops at such a fault.
+  bool SavedBeforeFault(const std::vector<reference::JournalEntry>& entries) const {
+    const std::wstring faulted = fault_->boundary == "DM call" ? W(fault_->operation) : L"";
+    int seen = 0;
+    for (size_t i = journal_before_; i < entries.size(); ++i) {
+      if (!faulted.empty() ? entries[i].operation == faulted && ++seen == fault_->nth : entries[i].failed)
+        return false;
+      if (entries[i].operation == L"Profile.Save" && !entries[i].failed) return true;
+    }
+    return false;
+  }
+
   static void ReadLibrary(reference::DmStore& store, StepRecord& record) {
     try {
       for (const auto& library : store.LibraryNames())
         for (const int32_t number : store.DocumentNumbers(library)) {
           const auto document = store.Document(library, number);
-          if (!document || document->is_folder()) continue;
+          if (!document) continue;
+          if (document->selected_for_editing) record.selected.insert(number);
+          if (document->is_folder()) continue;
           bool content = false;
           for (const auto& version : store.Versions(number)) {
             if (version.locked) record.locked.emplace(number, version.version_number);
@@ -239,6 +266,7 @@ class Watcher {
   bool pointer_excused_ = false;
   bool started_ = false;
   std::set<int32_t> contentless_at_start_;
+  std::set<int32_t> excused_contentless_;  // saved without content by a fault after the save, or reported
 };
 
 // ---------- the scenario as YAML ----------
@@ -538,6 +566,7 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
   YAML::Node original;
   try {
     original = YAML::LoadFile(file.string());
+    CheckYamlLimits(original, file.string());
     if (!original.IsMap() || !original["steps"] || !original["steps"].IsSequence())
       throw ScenarioError(file.string(), 0, "a scenario needs steps: a list of host calls");
   } catch (const YAML::Exception& error) {
@@ -553,6 +582,7 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
   SuiteResult suite;
   suite.name = "sweep " + file.string();
   suite.file = file.string();
+  suite.started = std::time(nullptr);
   out << "sweep " << file.string() << "\n";
 
   // The run without an added fault: its counts say where the faults go.
@@ -583,7 +613,15 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
   std::map<std::string, int> by_boundary;
   for (const auto& position : positions) ++by_boundary[position.boundary];
   int reproduced = 0;
+  int position_index = 0;
   for (const auto& position : positions) {
+    if (options.begin) {
+      CaseResult begun;
+      begun.name = position.Label();
+      begun.file = file.string();
+      options.begin(begun, position_index, static_cast<int>(positions.size()));
+    }
+    ++position_index;
     YAML::Node root = WithoutExpectations(swept);
     AddFault(root, position);
     AppendCheck(root, &clean.records, static_cast<size_t>(own_steps));
@@ -623,6 +661,7 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
         while (std::getline(text, line)) out << "           " << Masked(line) << "\n";
       }
     }
+    if (options.finished) options.finished(report);
     suite.cases.push_back(std::move(report));
   }
   suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -645,27 +684,43 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
 
 }  // namespace
 
-int SweepScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module, std::ostream& target,
-                       const SweepOptions& options) {
+int SweepScenarioFile(const std::filesystem::path& file, PlexudoModule& module, std::ostream& target,
+                      const SweepOptions& options, std::vector<SuiteResult>& suites) {
   RedactingBuffer redacting(target);
   std::ostream out(&redacting);
-  std::vector<SuiteResult> suites;
+  const int result = SweepFile(file, module, out, options, suites);
+  if (result == kUnreadable) suites.push_back({"sweep " + file.string(), file.string(), "cannot be read", {}, 0, 0});
+  out << std::flush;
+  return result;
+}
+
+int SweepSummary(size_t files, const std::vector<SuiteResult>& suites, std::ostream& out, const SweepOptions& options) {
   int code = kAllHeld;
-  for (const auto& file : files) {
-    const int result = SweepFile(file, module, out, options, suites);
-    if (result == kUnreadable || (result == kExpectationFailed && code == kAllHeld)) code = result;
-    if (result == kUnreadable) suites.push_back({"sweep " + file.string(), file.string(), "cannot be read", {}, 0});
-    out << std::flush;
-  }
   int runs = 0, failed = 0;
   for (const auto& suite : suites) {
+    if (suite.error) code = kUnreadable;
+    if (suite.failed() && code == kAllHeld) code = kExpectationFailed;
     runs += static_cast<int>(suite.cases.size());
     failed += suite.failed();
   }
-  out << "sweep: " << files.size() << " scenarios, " << runs << " runs, " << failed << " invariant failures\n"
+  out << "sweep: " << files << " scenarios, " << runs << " runs, " << failed << " invariant failures\n"
       << std::flush;
-  if (!options.junit.empty()) WriteReportFile(suites, options.junit, true, "plexudo-host sweep");
+  for (const auto& [file, junit] : {std::pair{options.junit, true}, std::pair{options.json, false}}) {
+    if (file.empty()) continue;
+    try {
+      WriteReportFile(suites, file, junit, "plexudo-host sweep");
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string(junit ? "--junit: " : "--json: ") + error.what());
+    }
+  }
   return code;
+}
+
+int SweepScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module, std::ostream& target,
+                       const SweepOptions& options) {
+  std::vector<SuiteResult> suites;
+  for (const auto& file : files) SweepScenarioFile(file, module, target, options, suites);
+  return SweepSummary(files.size(), suites, target, options);
 }
 
 }  // namespace plexudo::host

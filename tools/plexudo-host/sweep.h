@@ -12,11 +12,13 @@
 //  - afterwards a new Connection_Class initialises and logs in as the scenario did.
 // Each failure is printed with its call position, its fault and a minimal scenario that shows it.
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "adapters/module_entry.h"
+#include "report.h"
 
 namespace plexudo::host {
 
@@ -26,10 +28,19 @@ struct SweepOptions {
   bool verbose = false;  // a line for every run, not only for the failing ones
   int reproducers = 3;   // how many failures of a scenario get a minimal scenario printed
   std::string save;      // a folder where each minimal scenario is also written, unmasked, to be run
+  std::string json;      // a JSON report written to this file ("" none)
+  // Told of each fault run as it begins (done of total in the file) and as it ends.
+  std::function<void(const CaseResult& begun, int done, int total)> begin;
+  std::function<void(const CaseResult& one)> finished;
 };
 
 // Sweeps each file; answers the exit code: 0 every invariant held in every run, 1 one failed,
 // 2 a scenario could not be read.
+// One file, its suite added to `suites`; answers its exit code.
+int SweepScenarioFile(const std::filesystem::path& file, PlexudoModule& module, std::ostream& out,
+                      const SweepOptions& options, std::vector<SuiteResult>& suites);
+// The closing line and the reports; answers the exit code of them all.
+int SweepSummary(size_t files, const std::vector<SuiteResult>& suites, std::ostream& out, const SweepOptions& options);
 int SweepScenarioFiles(const std::vector<std::filesystem::path>& files, PlexudoModule& module, std::ostream& out,
                        const SweepOptions& options);
 

@@ -805,6 +805,62 @@ class RemoteEDocs final : public SharedEDocsTable {
   std::function<Values(const std::string&, Values)> call_;
 };
 
+// ---------- the run's Wine ----------
+
+std::filesystem::path ScenarioFolder(const std::filesystem::path& build) {
+  return std::filesystem::absolute(build) / "scenario";
+}
+
+  // In a child before exec: no signal blocked or ignored (the runner blocks its interrupt signals
+  // for the thread that watches them), so that SIGTERM ends it.
+void FreshSignals() {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+  }
+
+  // A new prefix, as windows/tests/run.sh makes its own: without a window manager, Wine draws
+  // the windows' captions and borders itself.
+void MakePrefix() {
+    const int status = std::system(
+        "wineboot -i >/dev/null 2>&1 && "
+        "wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 && "
+        "wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1; "
+        "wineserver -w");
+    if (status != 0) throw std::runtime_error("cannot make the Wine prefix in $WINEPREFIX");
+  }
+
+  // Without a display, a virtual one for the run (the DLL's dialogs are real windows).
+pid_t StartDisplay() {
+    if (const char* display = std::getenv("DISPLAY"); display && *display) return -1;
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t display_server = ::fork();
+    if (display_server == 0) {
+      FreshSignals();
+      ::close(ready[0]);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
+      const std::string fd = std::to_string(ready[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(ready[0]);
+    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return display_server;
+  }
+
+
 // ---------- the module ----------
 
 class WindowsModule final : public PlexudoModule, public Bridge {
@@ -839,15 +895,8 @@ class WindowsModule final : public PlexudoModule, public Bridge {
       }
       child_ = -1;
     }
-    StopDisplay();
   }
-  void StopDisplay() {
-    if (display_server_ <= 0) return;
-    ::kill(display_server_, SIGTERM);
-    int status = 0;
-    ::waitpid(display_server_, &status, 0);
-    display_server_ = -1;
-  }
+
 
   int32_t InterfaceVersion() noexcept override { return kModuleInterfaceVersion; }
   void InstallPlatform(Platform platform) noexcept override { platform_ = std::move(platform); }
@@ -880,68 +929,12 @@ class WindowsModule final : public PlexudoModule, public Bridge {
   }
 
  private:
-  // In a child before exec: no signal blocked or ignored (the runner blocks its interrupt signals
-  // for the thread that watches them), so that SIGTERM ends it.
-  static void FreshSignals() {
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
-  }
-
-  // A new prefix, as windows/tests/run.sh makes its own: without a window manager, Wine draws
-  // the windows' captions and borders itself.
-  static void MakePrefix() {
-    const int status = std::system(
-        "wineboot -i >/dev/null 2>&1 && "
-        "wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 && "
-        "wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1; "
-        "wineserver -w");
-    if (status != 0) throw std::runtime_error("cannot make the Wine prefix in $WINEPREFIX");
-  }
-
-  // Without a display, a virtual one for the run (the DLL's dialogs are real windows).
-  void StartDisplay() {
-    if (const char* display = std::getenv("DISPLAY"); display && *display) return;
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    display_server_ = ::fork();
-    if (display_server_ == 0) {
-      FreshSignals();
-      ::close(ready[0]);
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-      }
-      const std::string fd = std::to_string(ready[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    std::string number;
-    char c = 0;
-    while (::read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    ::close(ready[0]);
-    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-
+ private:
+  // The Windows host under Wine, in the prefix, display and Wine server that PrepareWindows made
+  // ready; it starts in the scenario folder, so every path it is given is absolute.
   void Start(const std::filesystem::path& given, const std::string& arch) {
-    StartDisplay();
-    // The Windows host and the scenario copy of the DLL, in a Wine prefix of their own beside
-    // them; the host starts in that folder, so every path it is given is absolute.
-    const auto folder = std::filesystem::absolute(given) / "scenario";
+    const auto folder = ScenarioFolder(given);
     const auto exe = folder / "plexudo_win_host.exe";
-    const auto dll = folder / "Plexudo.dll";
-    if (!std::filesystem::exists(exe) || !std::filesystem::exists(dll))
-      throw std::runtime_error("no Windows build in " + given.string() + " (make windows builds it)");
-    const std::string prefix = (folder / "wineprefix").string();
-    ::setenv("WINEPREFIX", prefix.c_str(), 1);
-    if (!std::getenv("WINEDEBUG")) ::setenv("WINEDEBUG", "-all", 1);
-    ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-    if (!std::filesystem::exists(folder / "wineprefix" / "system.reg")) MakePrefix();
     int down[2], up[2];
     if (::pipe(down) != 0 || ::pipe(up) != 0) throw std::runtime_error("cannot make the pipes to the Windows host");
     child_ = ::fork();
@@ -954,6 +947,9 @@ class WindowsModule final : public PlexudoModule, public Bridge {
       ::close(down[1]);
       ::close(up[0]);
       ::close(up[1]);
+      // No descriptor but the three standard ones: Wine's own processes outlive the host and
+      // would hold the runner's pipes open.
+      ::close_range(3, ~0U, 0);
       // Wine's own messages stay out of the transcript.
       if (!std::getenv("PLEXUDO_WINE_STDERR")) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -1149,7 +1145,6 @@ class WindowsModule final : public PlexudoModule, public Bridge {
   Platform platform_;
   std::unique_ptr<bridge::Channel> channel_;
   pid_t child_ = -1;
-  pid_t display_server_ = -1;
   int to_child_ = -1, from_child_ = -1;
   uint64_t generation_ = 0;
   std::map<int64_t, std::shared_ptr<void>> handlers_;
@@ -1180,6 +1175,61 @@ std::filesystem::path WindowsBuildFolder(const std::string& arch, const std::str
 
 std::unique_ptr<PlexudoModule> StartWindowsModule(const std::filesystem::path& build_folder, const std::string& arch) {
   return std::make_unique<WindowsModule>(build_folder, arch);
+}
+
+WindowsSession::WindowsSession(std::filesystem::path build_folder, std::string arch)
+    : build_(std::move(build_folder)), arch_(std::move(arch)) {
+  const auto folder = ScenarioFolder(build_);
+  if (!std::filesystem::exists(folder / "plexudo_win_host.exe") || !std::filesystem::exists(folder / "Plexudo.dll"))
+    throw std::runtime_error("no Windows build in " + build_.string() + " (make windows builds it)");
+  const std::string prefix = (folder / "wineprefix").string();
+  ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  if (!std::getenv("WINEDEBUG")) ::setenv("WINEDEBUG", "-all", 1);
+  ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  display_ = StartDisplay();
+  try {
+    if (!std::filesystem::exists(folder / "wineprefix" / "system.reg")) MakePrefix();
+    // One Wine server for every file of the run, so each file's Windows host starts quickly.
+    // Its services start with the first Windows process, here and not in a child, where they
+    // would hold that child's descriptors.
+    if (std::system("wineserver -p >/dev/null 2>&1 && wine cmd /c exit </dev/null >/dev/null 2>&1") != 0)
+      throw std::runtime_error("cannot start the Wine server for " + prefix);
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+WindowsSession::~WindowsSession() { Stop(); }
+
+void WindowsSession::Stop() {
+  if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) {
+    if (std::system("wineserver -k >/dev/null 2>&1") != 0) {
+      // Not running any more: nothing to end.
+    }
+  }
+  if (display_ > 0) {
+    ::kill(display_, SIGTERM);
+    int status = 0;
+    ::waitpid(display_, &status, 0);
+    display_ = -1;
+  }
+}
+
+ModuleSource WindowsSession::Source() const {
+  ModuleSource source;
+  source.shown = "Plexudo.dll under Wine (" + (ScenarioFolder(build_) / "Plexudo.dll").string() + ", " + arch_ + ")";
+  source.open = [build = build_, arch = arch_]() -> PlexudoModule& {
+    // One Windows host per child, kept until the child ends.
+    static std::unique_ptr<PlexudoModule> module;
+    if (!module) module = StartWindowsModule(build, arch);
+    return *module;
+  };
+  return source;
+}
+
+std::unique_ptr<WindowsSession> PrepareWindows(const std::filesystem::path& build_folder, const std::string& arch) {
+  return std::make_unique<WindowsSession>(build_folder, arch);
 }
 
 std::optional<std::string> WindowsSkipOfStep(const Step& step) {

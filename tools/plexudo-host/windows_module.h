@@ -11,7 +11,10 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 #include "adapters/module_entry.h"
+#include "isolated_run.h"
 
 namespace plexudo::host {
 
@@ -28,6 +31,26 @@ std::filesystem::path WindowsBuildFolder(const std::string& arch, const std::str
 // architecture (the 32-bit one for "x86"); raises std::runtime_error with the reason when it
 // cannot.
 std::unique_ptr<PlexudoModule> StartWindowsModule(const std::filesystem::path& build_folder, const std::string& arch);
+
+// What a run through the DLL shares across its files, made ready in the parent before the first
+// child: the Wine prefix of the scenario folder (made when missing), a virtual display when there
+// is none, and one persistent Wine server; ended with the run. Each child that runs a file starts
+// its own Windows host (Source), so a crash or a hang fails only that file.
+class WindowsSession {
+ public:
+  WindowsSession(std::filesystem::path build_folder, std::string arch);
+  ~WindowsSession();
+  WindowsSession(const WindowsSession&) = delete;
+  WindowsSession& operator=(const WindowsSession&) = delete;
+  ModuleSource Source() const;
+
+ private:
+  void Stop();
+  std::filesystem::path build_;
+  std::string arch_;
+  pid_t display_ = -1;
+};
+std::unique_ptr<WindowsSession> PrepareWindows(const std::filesystem::path& build_folder, const std::string& arch);
 
 // Why a step cannot run through the DLL (a short list, docs/windows.md); none when it can.
 std::optional<std::string> WindowsSkipOfStep(const Step& step);

@@ -1,8 +1,11 @@
 #include "com/arrays.h"
 
+#include <cstring>
+
 #include "com/com_support.h"
 #include "com/type_library.h"
 #include "com/identifiers.h"
+#include "foundation/handled_error.h"
 
 namespace plexudo::windows {
 namespace {
@@ -77,6 +80,21 @@ std::vector<Value> ReadPlain(SAFEARRAY* array, VARTYPE vt, Convert convert) {
   return values;
 }
 
+// An array of vt, or a script's array of variants whose elements are converted to vt.
+template <typename Element, typename Value, typename Convert>
+std::vector<Value> ReadTyped(SAFEARRAY* array, VARTYPE vt, Convert convert) {
+  if (ElementType(array) != VT_VARIANT) return ReadPlain<Element, Value>(array, vt, convert);
+  return ReadPlain<VARIANT, Value>(array, VT_VARIANT, [&](VARIANT& element) {
+    Variant typed;
+    const HRESULT hr = VariantChangeType(typed.get(), &element, VARIANT_ALPHABOOL, vt);
+    if (hr == DISP_E_OVERFLOW) throw HandledError(error_number::kOverflow, L"Overflow");
+    if (FAILED(hr)) TypeMismatch();
+    Element value;
+    std::memcpy(&value, &typed.bstrVal, sizeof(Element));  // every member of the union starts here
+    return convert(value);
+  });
+}
+
 template <typename Element, typename Values, typename Convert>
 SAFEARRAY* MakePlain(const Values& values, VARTYPE vt, Convert convert) {
   SafeArray array(NewVector(vt, values.size()));
@@ -90,30 +108,19 @@ SAFEARRAY* MakePlain(const Values& values, VARTYPE vt, Convert convert) {
 }  // namespace
 
 std::vector<std::wstring> ReadTexts(SAFEARRAY* array) {
-  // Script arrays hold variants; each element is read as text.
-  if (ElementType(array) == VT_VARIANT) {
-    return ReadPlain<VARIANT, std::wstring>(array, VT_VARIANT, [](VARIANT& element) {
-      VARIANT text;
-      VariantInit(&text);
-      Check(VariantChangeType(&text, &element, VARIANT_ALPHABOOL, VT_BSTR));
-      std::wstring value = ToWide(V_BSTR(&text));
-      VariantClear(&text);
-      return value;
-    });
-  }
-  return ReadPlain<BSTR, std::wstring>(array, VT_BSTR, [](BSTR b) { return ToWide(b); });
+  return ReadTyped<BSTR, std::wstring>(array, VT_BSTR, [](BSTR b) { return ToWide(b); });
 }
 
 std::vector<int16_t> ReadShorts(SAFEARRAY* array) {
-  return ReadPlain<SHORT, int16_t>(array, VT_I2, [](SHORT v) { return static_cast<int16_t>(v); });
+  return ReadTyped<SHORT, int16_t>(array, VT_I2, [](SHORT v) { return static_cast<int16_t>(v); });
 }
 
 std::vector<bool> ReadBools(SAFEARRAY* array) {
-  return ReadPlain<VARIANT_BOOL, bool>(array, VT_BOOL, [](VARIANT_BOOL v) { return v != VARIANT_FALSE; });
+  return ReadTyped<VARIANT_BOOL, bool>(array, VT_BOOL, [](VARIANT_BOOL v) { return v != VARIANT_FALSE; });
 }
 
 std::vector<Field_Types_Enum> ReadFieldTypes(SAFEARRAY* array) {
-  return ReadPlain<LONG, Field_Types_Enum>(array, VT_I4, [](LONG v) { return static_cast<Field_Types_Enum>(v); });
+  return ReadTyped<LONG, Field_Types_Enum>(array, VT_I4, [](LONG v) { return static_cast<Field_Types_Enum>(v); });
 }
 
 SAFEARRAY* MakeTexts(const std::vector<std::wstring>& values) {
@@ -228,6 +235,54 @@ void ReplaceArray(SAFEARRAY** slot, SAFEARRAY* fresh) {
   SafeArray owned(fresh);
   if (*slot) Check(SafeArrayDestroy(*slot));
   *slot = owned.detach();
+}
+
+void CheckWritable(SAFEARRAY* array) {
+  if (array && ((array->fFeatures & FADF_FIXEDSIZE) || array->cLocks > 0))
+    throw HandledError(kArrayFixedOrLocked, kArrayFixedOrLockedText);
+}
+
+SAFEARRAY* ToVariantArray(SAFEARRAY* array) {
+  if (!array) return nullptr;
+  if (SafeArrayGetDim(array) != 1) TypeMismatch();
+  VARTYPE vt = ElementType(array);
+  LONG lower = 0, upper = -1;
+  Check(SafeArrayGetLBound(array, 1, &lower));
+  Check(SafeArrayGetUBound(array, 1, &upper));
+  const ULONG count = upper < lower ? 0 : static_cast<ULONG>(upper - lower + 1);
+  SafeArray variants(SafeArrayCreateVector(VT_VARIANT, lower, count));
+  if (!variants.get()) FailWith(E_OUTOFMEMORY);
+  for (LONG i = lower; i <= upper; ++i) {
+    Variant element;
+    V_VT(&element) = vt;
+    Check(SafeArrayGetElement(array, &i, &element.bstrVal));  // every member of the union starts here
+    Check(SafeArrayPutElement(variants.get(), &i, element.get()));
+  }
+  return variants.detach();
+}
+
+SAFEARRAY* FromVariantArray(SAFEARRAY* array, VARTYPE vt) {
+  if (!array) return nullptr;
+  if (SafeArrayGetDim(array) != 1 || ElementType(array) != VT_VARIANT) TypeMismatch();
+  LONG lower = 0, upper = -1;
+  Check(SafeArrayGetLBound(array, 1, &lower));
+  Check(SafeArrayGetUBound(array, 1, &upper));
+  const ULONG count = upper < lower ? 0 : static_cast<ULONG>(upper - lower + 1);
+  SafeArray typed(SafeArrayCreateVector(vt, lower, count));
+  if (!typed.get()) FailWith(E_OUTOFMEMORY);
+  for (LONG i = lower; i <= upper; ++i) {
+    Variant element;
+    Check(SafeArrayGetElement(array, &i, element.get()));
+    Variant converted;
+    const HRESULT hr = VariantChangeType(converted.get(), element.get(), VARIANT_ALPHABOOL, vt);
+    if (hr == DISP_E_OVERFLOW) throw HandledError(error_number::kOverflow, L"Overflow");
+    if (FAILED(hr)) TypeMismatch();
+    void* value = vt == VT_BSTR ? static_cast<void*>(V_BSTR(&converted)) : static_cast<void*>(&converted.bstrVal);
+    Check(SafeArrayPutElement(typed.get(), &i, value));
+  }
+  // The script's array keeps what it was: fixed, or locked while the script walks it.
+  typed.get()->fFeatures |= array->fFeatures & FADF_FIXEDSIZE;
+  return typed.detach();
 }
 
 }  // namespace plexudo::windows

@@ -52,4 +52,15 @@ SAFEARRAY* MakeUploadFields(const std::vector<UploadField>& values);
 // Puts a new array in a by-reference slot, destroying the array that was there.
 void ReplaceArray(SAFEARRAY** slot, SAFEARRAY* fresh);
 
+// An array that a member is to write must be neither fixed in size nor locked: else error 10,
+// as the runtime raises when such an array would be resized.
+inline constexpr int32_t kArrayFixedOrLocked = 10;
+inline constexpr wchar_t kArrayFixedOrLockedText[] = L"This array is fixed or temporarily locked";
+void CheckWritable(SAFEARRAY* array);
+
+// A script's arrays hold variants. Conversions between them and the typed arrays of the members,
+// keeping the lower bound; new arrays owned by the caller (null for null).
+SAFEARRAY* ToVariantArray(SAFEARRAY* array);
+SAFEARRAY* FromVariantArray(SAFEARRAY* array, VARTYPE vt);
+
 }  // namespace plexudo::windows

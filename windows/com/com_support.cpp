@@ -9,6 +9,42 @@ HINSTANCE g_module = nullptr;
 
 Bstr::Bstr(const std::wstring& text) : b_(NewBstr(text)) {}
 
+Variant Variant::Text(const std::wstring& text) {
+  Variant v;
+  V_VT(&v) = VT_BSTR;
+  V_BSTR(&v) = NewBstr(text);
+  return v;
+}
+
+Variant Variant::Long(int32_t value) {
+  Variant v;
+  V_VT(&v) = VT_I4;
+  V_I4(&v) = value;
+  return v;
+}
+
+Variant Variant::Short(int16_t value) {
+  Variant v;
+  V_VT(&v) = VT_I2;
+  V_I2(&v) = value;
+  return v;
+}
+
+Variant Variant::Bool(bool value) {
+  Variant v;
+  V_VT(&v) = VT_BOOL;
+  V_BOOL(&v) = ToVariantBool(value);
+  return v;
+}
+
+Variant Variant::Object(IDispatch* object) {
+  Variant v;
+  V_VT(&v) = VT_DISPATCH;
+  V_DISPATCH(&v) = object;
+  if (object) object->AddRef();
+  return v;
+}
+
 std::wstring ToWide(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
 BSTR NewBstr(const std::wstring& text) {

@@ -1,12 +1,11 @@
 #pragma once
-// The base of every published object: reference counting, QueryInterface for its one dual
-// interface, and IDispatch answered from the module's type library, so late-bound callers reach
-// the same vtable members as early-bound ones.
+// The base of every published object: the one COM object base for its dual interface and error
+// information support, and IDispatch answered from the module's type library, so late-bound
+// callers reach the same vtable members as early-bound ones.
 #include "win32.h"
 #include <oaidl.h>
 
-#include <atomic>
-
+#include "com/com_object.h"
 #include "com/com_support.h"
 #include "com/invoke.h"
 #include "com/type_library.h"
@@ -14,35 +13,9 @@
 namespace plexudo::windows {
 
 template <typename Interface>
-class DispatchObject : public Interface, public ISupportErrorInfo {
+class DispatchObject : public ComObject<Interface, ISupportErrorInfo> {
  public:
-  DispatchObject() = default;
-  DispatchObject(const DispatchObject&) = delete;
-  DispatchObject& operator=(const DispatchObject&) = delete;
-  virtual ~DispatchObject() = default;
-
   static const GUID& InterfaceId() { return __uuidof(Interface); }
-
-  // IUnknown.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, InterfaceId())) {
-      *out = static_cast<Interface*>(this);
-    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-      *out = static_cast<ISupportErrorInfo*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --references_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
 
   // IDispatch.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -81,8 +54,7 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
   }
 
  private:
-  std::atomic<long> references_{1};
-  ModuleReference module_reference_;
+  PublishedObjectReference reference_;
 };
 
 // A new object of class T (derived from DispatchObject), answered through iid.

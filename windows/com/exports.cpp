@@ -4,8 +4,10 @@
 
 #include <mutex>
 
+#include "com/com_object.h"
 #include "com/com_support.h"
 #include "com/identifiers.h"
+#include "com/module.h"
 #include "com/objects.h"
 #include "com/registration.h"
 #include "platform/windows_platform.h"
@@ -20,28 +22,9 @@ void InstallPlatformOnce() {
 
 namespace {
 
-class ClassObject final : public IClassFactory {
+class ClassObject final : public ComObject<IClassFactory> {
  public:
   explicit ClassObject(PublishedClass kind) : kind_(kind) {}
-  ClassObject(const ClassObject&) = delete;
-  ClassObject& operator=(const ClassObject&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --references_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -62,7 +45,6 @@ class ClassObject final : public IClassFactory {
 
  private:
   PublishedClass kind_;
-  std::atomic<long> references_{1};
   ModuleReference module_reference_;
 };
 
@@ -76,6 +58,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     g_module = instance;
     DisableThreadLibraryCalls(instance);
   }
+  // No work under the loader lock: what the objects shared went with the last of them, and what
+  // a host that ended without releasing its objects left is not released now.
+  if (reason == DLL_PROCESS_DETACH) AbandonSharedObjects();
   return TRUE;
 }
 

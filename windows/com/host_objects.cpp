@@ -11,23 +11,43 @@ namespace {
 constexpr int32_t kObjectDoesNotSupport = 438;
 constexpr wchar_t kObjectDoesNotSupportText[] = L"Object doesn't support this property or method";
 
-// A VARIANT that is cleared when it goes.
-class Variant {
+class HostLog final : public PluginLog {
  public:
-  Variant() { VariantInit(&v_); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  ~Variant() { VariantClear(&v_); }
-  VARIANT* get() { return &v_; }
-  VARIANT detach() {
-    VARIANT out = v_;
-    VariantInit(&v_);
-    return out;
+  explicit HostLog(IDispatch* object) : caller_(object) {}
+  void WriteLog(const std::wstring& text, int32_t level) override {
+    Variant arguments[] = {Variant::Text(text), Variant::Long(level)};
+    caller_.Call(L"WriteLog", arguments, 2);
+  }
+  void WriteText(const std::wstring& text) override {
+    Variant argument = Variant::Text(text);
+    caller_.Call(L"WriteText", &argument, 1);
   }
 
  private:
-  VARIANT v_;
+  DispatchCaller caller_;
 };
+
+class HostSettings final : public SystemSettings {
+ public:
+  explicit HostSettings(IDispatch* object) : caller_(object) {}
+  std::wstring ReadSystemValue(const std::wstring& path, const std::wstring& text) override {
+    Variant arguments[] = {Variant::Text(path), Variant::Text(text)};
+    Variant result = caller_.Call(L"ReadSystemValue", arguments, 2);
+    if (V_VT(&result) == VT_BSTR) return ToWide(V_BSTR(&result));
+    Variant text_value;
+    const HRESULT hr = VariantChangeType(text_value.get(), result.get(), VARIANT_ALPHABOOL, VT_BSTR);
+    if (FAILED(hr)) {
+      if (hr == DISP_E_TYPEMISMATCH) throw HandledError(error_number::kTypeMismatch, L"Type mismatch");
+      throw HandledError(HresultToErrorNumber(hr), SystemText(hr));
+    }
+    return ToWide(V_BSTR(&text_value));
+  }
+
+ private:
+  DispatchCaller caller_;
+};
+
+}  // namespace
 
 std::wstring SystemText(HRESULT hr) {
   wchar_t* buffer = nullptr;
@@ -40,64 +60,13 @@ std::wstring SystemText(HRESULT hr) {
   return text;
 }
 
-class HostLog final : public PluginLog {
- public:
-  explicit HostLog(IDispatch* object) : caller_(object) {}
-  void WriteLog(const std::wstring& text, int32_t level) override {
-    VARIANT arguments[2];
-    Bstr b(text);
-    V_VT(&arguments[0]) = VT_BSTR;
-    V_BSTR(&arguments[0]) = b.get();
-    V_VT(&arguments[1]) = VT_I4;
-    V_I4(&arguments[1]) = level;
-    VARIANT result = caller_.Call(L"WriteLog", arguments, 2);
-    VariantClear(&result);
-  }
-  void WriteText(const std::wstring& text) override {
-    VARIANT argument;
-    Bstr b(text);
-    V_VT(&argument) = VT_BSTR;
-    V_BSTR(&argument) = b.get();
-    VARIANT result = caller_.Call(L"WriteText", &argument, 1);
-    VariantClear(&result);
-  }
-
- private:
-  DispatchCaller caller_;
-};
-
-class HostSettings final : public SystemSettings {
- public:
-  explicit HostSettings(IDispatch* object) : caller_(object) {}
-  std::wstring ReadSystemValue(const std::wstring& path, const std::wstring& text) override {
-    VARIANT arguments[2];
-    Bstr b_path(path), b_text(text);
-    V_VT(&arguments[0]) = VT_BSTR;
-    V_BSTR(&arguments[0]) = b_path.get();
-    V_VT(&arguments[1]) = VT_BSTR;
-    V_BSTR(&arguments[1]) = b_text.get();
-    Variant result;
-    *result.get() = caller_.Call(L"ReadSystemValue", arguments, 2);
-    if (V_VT(result.get()) == VT_BSTR) return ToWide(V_BSTR(result.get()));
-    Variant text_value;
-    const HRESULT hr = VariantChangeType(text_value.get(), result.get(), VARIANT_ALPHABOOL, VT_BSTR);
-    if (FAILED(hr)) {
-      if (hr == DISP_E_TYPEMISMATCH) throw HandledError(error_number::kTypeMismatch, L"Type mismatch");
-      throw HandledError(HresultToErrorNumber(hr), SystemText(hr));
-    }
-    return ToWide(V_BSTR(text_value.get()));
-  }
-
- private:
-  DispatchCaller caller_;
-};
-
-}  // namespace
-
 void RaiseDispatchFailure(HRESULT hr, EXCEPINFO& exception) {
   if (hr == DISP_E_EXCEPTION) {
     if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
-    const int32_t number = exception.wCode ? exception.wCode : HresultToErrorNumber(exception.scode);
+    // An object that fills in neither code still failed: its number is the HRESULT, never 0.
+    const int32_t number = exception.wCode    ? exception.wCode
+                           : exception.scode ? HresultToErrorNumber(exception.scode)
+                                             : HresultToErrorNumber(hr);
     std::wstring description = ToWide(exception.bstrDescription);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrSource);
@@ -135,7 +104,7 @@ DispatchCaller::Member DispatchCaller::Find(const wchar_t* name) {
   return member;
 }
 
-VARIANT DispatchCaller::Call(const wchar_t* name, VARIANT* arguments, UINT count, WORD flags) {
+Variant DispatchCaller::Call(const wchar_t* name, VARIANT* arguments, UINT count, WORD flags) {
   if (!object_) RaiseObjectMissing(name);
   const Member member = Find(name);
   // Automation takes the arguments last first.
@@ -153,7 +122,7 @@ VARIANT DispatchCaller::Call(const wchar_t* name, VARIANT* arguments, UINT count
                          &argument_error);
   }
   if (FAILED(hr)) RaiseDispatchFailure(hr, exception);
-  return result.detach();
+  return result;
 }
 
 std::shared_ptr<PluginLog> MakeHostLog(IDispatch* object) {

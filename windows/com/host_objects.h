@@ -19,10 +19,11 @@ namespace plexudo::windows {
 
 class DispatchCaller {
  public:
-  explicit DispatchCaller(IDispatch* object) : object_(object) {}
+  // Holds a reference of its own to the object.
+  explicit DispatchCaller(IDispatch* object) : object_(ComPtr<IDispatch>::Copy(object)) {}
   // Calls the named method with the arguments (in their order) and answers its result.
   // Raises HandledError when the object fails.
-  VARIANT Call(const wchar_t* name, VARIANT* arguments, UINT count, WORD flags = DISPATCH_METHOD);
+  Variant Call(const wchar_t* name, VARIANT* arguments, UINT count, WORD flags = DISPATCH_METHOD);
   IDispatch* object() const { return object_.get(); }
 
  private:
@@ -38,8 +39,12 @@ class DispatchCaller {
 };
 
 // Raises the HandledError of a failed call: the exception information when the HRESULT says
-// there is one, else the HRESULT.
+// there is one (its wCode, else its scode; the HRESULT itself when both are empty), else the
+// HRESULT.
 [[noreturn]] void RaiseDispatchFailure(HRESULT hr, EXCEPINFO& exception);
+
+// The system's text for an HRESULT, without the line end; "Automation error" when it has none.
+std::wstring SystemText(HRESULT hr);
 
 std::shared_ptr<PluginLog> MakeHostLog(IDispatch* object);
 std::shared_ptr<SystemSettings> MakeHostSettings(IDispatch* object);
@@ -47,7 +52,7 @@ std::shared_ptr<SystemSettings> MakeHostSettings(IDispatch* object);
 // The host's upload status object, held for the call and never used.
 class HostUploadStatus : public UploadStatus {
  public:
-  explicit HostUploadStatus(IDispatch* object) : object_(object) {}
+  explicit HostUploadStatus(IDispatch* object) : object_(ComPtr<IDispatch>::Copy(object)) {}
 
  private:
   ComPtr<IDispatch> object_;

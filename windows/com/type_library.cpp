@@ -16,6 +16,13 @@ std::mutex library_mutex;
 ITypeLib* library = nullptr;
 std::map<GUID, ITypeInfo*, GuidLess> type_infos;
 std::map<GUID, IRecordInfo*, GuidLess> record_infos;
+std::map<std::pair<std::wstring, std::wstring>, std::vector<ParameterDirection>> directions;
+
+std::wstring GuidText(const GUID& id) {
+  wchar_t text[40] = {};
+  StringFromGUID2(id, text, 40);
+  return text;
+}
 
 }  // namespace
 
@@ -72,6 +79,54 @@ IRecordInfo* RecordInfoOf(const GUID& record_id) {
   Check(GetRecordInfoFromTypeInfo(type, &info));
   record_infos.emplace(record_id, info);
   return info;
+}
+
+const std::vector<ParameterDirection>& ParameterDirections(const GUID& interface_id, const wchar_t* member) {
+  const auto key = std::make_pair(GuidText(interface_id), std::wstring(member));
+  {
+    std::lock_guard lock(library_mutex);
+    auto hit = directions.find(key);
+    if (hit != directions.end()) return hit->second;
+  }
+  ITypeInfo* type = TypeInfoOf(interface_id);
+  MEMBERID id = MEMBERID_NIL;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(member)};
+  Check(type->GetIDsOfNames(names, 1, &id));
+  TYPEATTR* attributes = nullptr;
+  Check(type->GetTypeAttr(&attributes));
+  const WORD count = attributes->cFuncs;
+  type->ReleaseTypeAttr(attributes);
+  std::vector<ParameterDirection> found;
+  bool known = false;
+  for (WORD i = 0; i < count && !known; ++i) {
+    FUNCDESC* function = nullptr;
+    Check(type->GetFuncDesc(i, &function));
+    if (function->memid == id) {
+      known = true;
+      for (SHORT k = 0; k < function->cParams; ++k) {
+        const USHORT flags = function->lprgelemdescParam[k].paramdesc.wParamFlags;
+        if (flags & PARAMFLAG_FRETVAL) continue;
+        ParameterDirection direction;
+        direction.out = (flags & PARAMFLAG_FOUT) != 0;
+        direction.in = (flags & PARAMFLAG_FIN) != 0 || !direction.out;
+        found.push_back(direction);
+      }
+    }
+    type->ReleaseFuncDesc(function);
+  }
+  if (!known) FailWith(DISP_E_MEMBERNOTFOUND);
+  std::lock_guard lock(library_mutex);
+  return directions.emplace(key, std::move(found)).first->second;
+}
+
+void ReleaseTypeLibrary() noexcept {
+  std::lock_guard lock(library_mutex);
+  for (auto& [id, info] : record_infos) info->Release();
+  record_infos.clear();
+  for (auto& [id, info] : type_infos) info->Release();
+  type_infos.clear();
+  if (library) library->Release();
+  library = nullptr;
 }
 
 }  // namespace plexudo::windows

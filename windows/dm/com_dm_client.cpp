@@ -1,5 +1,6 @@
 #include "dm/com_dm_client.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "com/com_support.h"
@@ -16,81 +17,34 @@ constexpr WORD kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 // The arguments of one call, in their order; cleared when the call is done.
 class Arguments {
  public:
-  Arguments() = default;
-  Arguments(const Arguments&) = delete;
-  Arguments& operator=(const Arguments&) = delete;
-  ~Arguments() {
-    for (VARIANT& v : values_) VariantClear(&v);
-  }
-  Arguments& Text(const std::wstring& text) {
-    VARIANT& v = Add();
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = NewBstr(text);
-    return *this;
-  }
-  Arguments& Long(int32_t value) {
-    VARIANT& v = Add();
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = value;
-    return *this;
-  }
-  Arguments& Short(int16_t value) {
-    VARIANT& v = Add();
-    V_VT(&v) = VT_I2;
-    V_I2(&v) = value;
-    return *this;
-  }
-  Arguments& Bool(bool value) {
-    VARIANT& v = Add();
-    V_VT(&v) = VT_BOOL;
-    V_BOOL(&v) = ToVariantBool(value);
-    return *this;
-  }
+  Arguments& Text(const std::wstring& text) { return Add(Variant::Text(text)); }
+  Arguments& Long(int32_t value) { return Add(Variant::Long(value)); }
+  Arguments& Short(int16_t value) { return Add(Variant::Short(value)); }
+  Arguments& Bool(bool value) { return Add(Variant::Bool(value)); }
   // "An empty object": Nothing.
-  Arguments& Nothing() {
-    VARIANT& v = Add();
-    V_VT(&v) = VT_DISPATCH;
-    V_DISPATCH(&v) = nullptr;
-    return *this;
-  }
-  Arguments& Object(IDispatch* object) {
-    VARIANT& v = Add();
-    V_VT(&v) = VT_DISPATCH;
-    V_DISPATCH(&v) = object;
-    if (object) object->AddRef();
-    return *this;
-  }
+  Arguments& Nothing() { return Add(Variant::Object(nullptr)); }
+  Arguments& Object(IDispatch* object) { return Add(Variant::Object(object)); }
   VARIANT* data() { return values_.data(); }
   UINT size() const { return static_cast<UINT>(values_.size()); }
 
  private:
-  VARIANT& Add() {
-    values_.emplace_back();
-    VariantInit(&values_.back());
-    return values_.back();
+  Arguments& Add(Variant value) {
+    values_.push_back(std::move(value));
+    return *this;
   }
-  std::vector<VARIANT> values_;
-};
-
-// A result VARIANT, cleared when it goes.
-class Result {
- public:
-  explicit Result(VARIANT v) : v_(v) {}
-  Result(const Result&) = delete;
-  Result& operator=(const Result&) = delete;
-  ~Result() { VariantClear(&v_); }
-  VARIANT* get() { return &v_; }
-
- private:
-  VARIANT v_;
+  std::vector<Variant> values_;
 };
 
 [[noreturn]] void TypeMismatch() { throw HandledError(error_number::kTypeMismatch, L"Type mismatch"); }
 
-VARIANT Converted(VARIANT* value, VARTYPE vt) {
-  VARIANT out;
-  VariantInit(&out);
-  if (FAILED(VariantChangeType(&out, value, VARIANT_ALPHABOOL, vt))) TypeMismatch();
+// A DM answer converted to the type the plug-in reads it as. A number too large for that type
+// raises 6 "Overflow", as the conversion does in the DM client's own language; any other value
+// that does not convert, 13 "Type mismatch".
+Variant Converted(VARIANT* value, VARTYPE vt) {
+  Variant out;
+  const HRESULT hr = VariantChangeType(out.get(), value, VARIANT_ALPHABOOL, vt);
+  if (hr == DISP_E_OVERFLOW) throw HandledError(error_number::kOverflow, L"Overflow");
+  if (FAILED(hr)) TypeMismatch();
   return out;
 }
 
@@ -107,12 +61,12 @@ dm::Variant ToDmVariant(VARIANT* value) {
     case VT_BSTR:
       return dm::Variant(ToWide(V_BSTR(v)));
     case VT_I1: case VT_I2: case VT_I4: case VT_INT: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UINT: case VT_I8: {
-      Result wide(Converted(v, VT_I8));
-      return dm::Variant(static_cast<int64_t>(V_I8(wide.get())));
+      Variant wide = Converted(v, VT_I8);
+      return dm::Variant(static_cast<int64_t>(V_I8(&wide)));
     }
     default: {
-      Result text(Converted(v, VT_BSTR));
-      return dm::Variant(ToWide(V_BSTR(text.get())));
+      Variant text = Converted(v, VT_BSTR);
+      return dm::Variant(ToWide(V_BSTR(&text)));
     }
   }
 }
@@ -123,46 +77,43 @@ class DmObject {
   explicit DmObject(IDispatch* object) : caller_(object) {}
 
  protected:
-  VARIANT Call(const wchar_t* name, Arguments& arguments, WORD flags = DISPATCH_METHOD) {
+  Variant Call(const wchar_t* name, Arguments& arguments, WORD flags = DISPATCH_METHOD) {
     return caller_.Call(name, arguments.data(), arguments.size(), flags);
   }
-  VARIANT Get(const wchar_t* name) {
+  Variant Get(const wchar_t* name) {
     Arguments none;
     return Call(name, none, kGet);
   }
-  void Do(const wchar_t* name, Arguments& arguments) { Result ignored(Call(name, arguments)); }
+  // A call whose answer the plug-in does not use: the answer is dropped unread, so no answer
+  // can fail the operation.
+  void Do(const wchar_t* name, Arguments& arguments) { Call(name, arguments); }
   void Do(const wchar_t* name) {
     Arguments none;
     Do(name, none);
   }
-  static std::wstring TextOf(VARIANT v) {
-    Result result(v);
-    if (V_VT(result.get()) == VT_BSTR) return ToWide(V_BSTR(result.get()));
-    if (V_VT(result.get()) == VT_NULL) throw HandledError(error_number::kInvalidUseOfNull, error_text::kInvalidUseOfNull);
-    Result text(Converted(result.get(), VT_BSTR));
-    return ToWide(V_BSTR(text.get()));
+  static std::wstring TextOf(Variant result) {
+    if (V_VT(&result) == VT_BSTR) return ToWide(V_BSTR(&result));
+    if (V_VT(&result) == VT_NULL) throw HandledError(error_number::kInvalidUseOfNull, error_text::kInvalidUseOfNull);
+    Variant text = Converted(result.get(), VT_BSTR);
+    return ToWide(V_BSTR(&text));
   }
-  static int32_t LongOf(VARIANT v) {
-    Result result(v);
-    Result number(Converted(result.get(), VT_I4));
-    return V_I4(number.get());
+  static int32_t LongOf(Variant result) {
+    Variant number = Converted(result.get(), VT_I4);
+    return V_I4(&number);
   }
-  static int16_t ShortOf(VARIANT v) {
-    Result result(v);
-    Result number(Converted(result.get(), VT_I2));
-    return V_I2(number.get());
+  static int16_t ShortOf(Variant result) {
+    Variant number = Converted(result.get(), VT_I2);
+    return V_I2(&number);
   }
-  static bool BoolOf(VARIANT v) {
-    Result result(v);
-    Result truth(Converted(result.get(), VT_BOOL));
-    return V_BOOL(truth.get()) != VARIANT_FALSE;
+  static bool BoolOf(Variant result) {
+    Variant truth = Converted(result.get(), VT_BOOL);
+    return V_BOOL(&truth) != VARIANT_FALSE;
   }
   // An object result; nullptr for Nothing (or no value).
-  static ComPtr<IDispatch> ObjectOf(VARIANT v) {
-    Result result(v);
+  static ComPtr<IDispatch> ObjectOf(Variant result) {
     VARIANT* r = result.get();
     if (V_VT(r) == VT_EMPTY || V_VT(r) == VT_NULL) return {};
-    if (V_VT(r) == VT_DISPATCH) return ComPtr<IDispatch>(V_DISPATCH(r));
+    if (V_VT(r) == VT_DISPATCH) return ComPtr<IDispatch>::Copy(V_DISPATCH(r));
     if (V_VT(r) == VT_UNKNOWN && V_UNKNOWN(r)) {
       ComPtr<IDispatch> object;
       if (SUCCEEDED(V_UNKNOWN(r)->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(object.put()))))
@@ -187,7 +138,7 @@ class ComLookupRow final : public dm::LookupRow, DmObject {
   dm::Variant ColumnValue(const std::wstring& column_name) override {
     Arguments a;
     a.Text(column_name);
-    Result value(Call(names::kColumnValue, a, kGet));
+    Variant value = Call(names::kColumnValue, a, kGet);
     return ToDmVariant(value.get());
   }
 };
@@ -250,7 +201,7 @@ class ComTrusteeItem final : public dm::TrusteeItem, DmObject {
  public:
   using DmObject::DmObject;
   dm::Variant Property(const std::wstring& property_name) override {
-    Result value(Get(property_name.c_str()));
+    Variant value = Get(property_name.c_str());
     return ToDmVariant(value.get());
   }
 };
@@ -282,24 +233,29 @@ class ComTrustees final : public dm::TrusteeList, DmObject {
   }
 };
 
+// The answers of Lock, Unlock and NotifyUploadComplete are not used by any operation: they are
+// not read, so an odd answer cannot fail an operation after its save.
 class ComVersion final : public dm::Version, DmObject {
  public:
   using DmObject::DmObject;
   int32_t Lock(int32_t mode) override {
     Arguments a;
     a.Long(mode);
-    return LongOf(Call(names::kLock, a));
+    Do(names::kLock, a);
+    return 0;
   }
   int32_t Unlock(int32_t mode) override {
     Arguments a;
     a.Long(mode);
-    return LongOf(Call(names::kUnlock, a));
+    Do(names::kUnlock, a);
+    return 0;
   }
   std::wstring FilePath() override { return TextOf(Get(names::kFilePath)); }
   int32_t NotifyUploadComplete(const dm::ObjectRef&) override {
     Arguments a;
     a.Nothing();
-    return LongOf(Call(names::kNotifyUploadComplete, a));
+    Do(names::kNotifyUploadComplete, a);
+    return 0;
   }
   void Fetch(const dm::ObjectRef&) override {
     Arguments a;
@@ -372,21 +328,17 @@ class ComFormDescription final : public dm::FormDescription, DmObject {
 template <typename T>
 std::shared_ptr<T> CollectionItem(IDispatch* collection, int32_t index) {
   DispatchCaller caller(collection);
-  VARIANT argument;
-  V_VT(&argument) = VT_I4;
-  V_I4(&argument) = index;
-  VARIANT item = caller.Call(names::kItem, &argument, 1, kGet);
-  Result result(item);
-  if (V_VT(result.get()) != VT_DISPATCH) TypeMismatch();
-  return V_DISPATCH(result.get()) ? std::make_shared<T>(V_DISPATCH(result.get())) : nullptr;
+  Variant argument = Variant::Long(index);
+  Variant item = caller.Call(names::kItem, &argument, 1, kGet);
+  if (V_VT(&item) != VT_DISPATCH) TypeMismatch();
+  return V_DISPATCH(&item) ? std::make_shared<T>(V_DISPATCH(&item)) : nullptr;
 }
 
 int32_t CollectionCount(IDispatch* collection) {
   DispatchCaller caller(collection);
-  VARIANT count = caller.Call(names::kCount, nullptr, 0, kGet);
-  Result result(count);
-  Result number(Converted(result.get(), VT_I4));
-  return V_I4(number.get());
+  Variant count = caller.Call(names::kCount, nullptr, 0, kGet);
+  Variant number = Converted(count.get(), VT_I4);
+  return V_I4(&number);
 }
 
 class ComLibrary final : public dm::Library, DmObject {
@@ -505,19 +457,32 @@ class ComSqlQuery final : public dm::SqlQuery, DmObject {
   dm::Variant ColumnValue(int32_t index) override {
     Arguments a;
     a.Long(index);
-    Result value(Call(names::kColumnValue, a, kGet));
+    Variant value = Call(names::kColumnValue, a, kGet);
     return ToDmVariant(value.get());
   }
   void ReleaseResults() override { Do(names::kReleaseResults); }
 };
 
-// A new object of the DM client by its class identifier, or 429 when the client cannot make one.
+// Failures of a creation that mean the PC has no such class (or no file behind it).
+bool NotRegistered(HRESULT hr) {
+  return hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND || hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) ||
+         hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == CO_E_APPNOTFOUND;
+}
+
+// A new object of the DM client by its class identifier. The client cannot make one: 429
+// "ActiveX component can't create object", and where the class is there but its creation failed,
+// the description keeps that failure's HRESULT.
 ComPtr<IDispatch> CreateDmObject(const GUID& clsid) {
   ComPtr<IDispatch> object;
-  const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                      reinterpret_cast<void**>(object.put()));
-  if (FAILED(hr) || !object) RaiseCannotCreateObject();
-  return object;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(object.put()));
+  if (SUCCEEDED(hr) && !object) hr = E_NOINTERFACE;
+  if (SUCCEEDED(hr)) return object;
+  if (NotRegistered(hr)) RaiseCannotCreateObject();
+  wchar_t code[16] = {};
+  swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(hr));
+  throw HandledError(error_number::kCannotCreateObject,
+                     std::wstring(error_text::kCannotCreateObject) + L" (" + code + L")");
 }
 
 }  // namespace

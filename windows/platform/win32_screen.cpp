@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/handled_error.h"
+#include "foundation/shared_code.h"
 
 namespace plexudo::windows {
 namespace {
@@ -94,23 +95,32 @@ class ShownForm {
   std::vector<HFONT> fonts_;
   std::map<std::wstring, HFONT> font_cache_;
   bool updating_ = false;  // the windows are being set from the model
+  std::wstring event_;     // the event procedure being run, named as the form's own code names it
 };
 
+// The form window class, registered while forms are shown and until the module lets go of it: a
+// class a library registered stays with the process after the library is unloaded, so it must be
+// unregistered before.
+bool form_class_registered = false;
+
 void RegisterFormClass() {
-  static const bool registered = [] {
+  if (form_class_registered) return;
+  static const bool common_controls = [] {
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&common);
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = ShownForm::WindowProc;
-    window_class.hInstance = OwnModule();
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    window_class.lpszClassName = kFormClass;
-    window_class.cbWndExtra = sizeof(void*);
-    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return InitCommonControlsEx(&common) != FALSE;
   }();
-  if (!registered) throw HandledError(error_number::kUnknown, L"The form window class cannot be registered");
+  (void)common_controls;
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = ShownForm::WindowProc;
+  window_class.hInstance = OwnModule();
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kFormClass;
+  window_class.cbWndExtra = sizeof(void*);
+  form_class_registered = RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  if (!form_class_registered)
+    throw HandledError(error_number::kUnknown, L"The form window class cannot be registered");
 }
 
 HFONT ShownForm::FontFor(const Font& font) {
@@ -329,7 +339,9 @@ void ShownForm::ReadTextBoxes() {
     const Control& control = form_.controls()[child.index];
     if (control.kind != ControlKind::TextBox) continue;
     const std::wstring text = WindowText(child.window);
-    if (text != control.text) form_.TypeText(control.name, text);
+    if (text == control.text) continue;
+    event_ = control.name + L"_Change";
+    form_.TypeText(control.name, text);
   }
 }
 
@@ -345,23 +357,33 @@ void ShownForm::OnCommand(int id, int code, HWND from) {
   if (id == IDOK && !from) {
     // Enter acts on the control that really has the focus: a button takes it without notifying.
     FollowFocus();
+    const bool on_button = form_.has_control(form_.focus) && form_.control(form_.focus).kind == ControlKind::Button;
+    event_ = (on_button ? form_.focus : form_.default_button) + L"_Click";
     form_.PressEnter();
   } else if (id == IDCANCEL && !from) {
+    event_ = form_.cancel_button + L"_Click";
     form_.PressEscape();
   } else if (Control* control = ControlOf(id)) {
     const std::wstring name = control->name;
     switch (control->kind) {
       case ControlKind::TextBox:
-        if (code == EN_CHANGE) form_.TypeText(name, WindowText(from));
+        event_ = name + L"_Change";
+        // A change the box announced before (EN_UPDATE, which reads every box) is not a second one.
+        if (code == EN_CHANGE) {
+          const std::wstring text = WindowText(from);
+          if (text != control->text) form_.TypeText(name, text);
+        }
         if (code == EN_SETFOCUS) form_.focus = name;
         break;
       case ControlKind::Button:
+        event_ = name + L"_Click";
         if (code == BN_CLICKED) form_.Click(name);
         if (code == BN_SETFOCUS) form_.focus = name;
         break;
       case ControlKind::ListBox:
       case ControlKind::ComboBox: {
         const bool list_box = control->kind == ControlKind::ListBox;
+        event_ = name + L"_Click";
         if ((list_box && code == LBN_SELCHANGE) || (!list_box && code == CBN_SELCHANGE)) {
           const LRESULT position = SendMessageW(from, list_box ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
           const LRESULT entry =
@@ -415,6 +437,7 @@ LRESULT CALLBACK ShownForm::WindowProc(HWND window, UINT message, WPARAM wparam,
         return 0;
       }
       case WM_CLOSE:
+        shown->event_ = L"Form_QueryUnload";
         shown->ReadTextBoxes();
         shown->form_.CloseBox();
         wake_if_ended();
@@ -427,7 +450,16 @@ LRESULT CALLBACK ShownForm::WindowProc(HWND window, UINT message, WPARAM wparam,
         break;
     }
   } catch (...) {
-    // An event handler's error stays with the form; the window keeps running.
+    // An event handler's error cannot go on through the window procedure: it is written to the
+    // log as a trap writes it, and the window keeps running.
+    const ErrorTrap trap;
+    IgnoreErrors([&] { LogError(shown->form_.form_name(), shown->event_, L""); });
+    // The form's own messages are done with as when the handler ends normally: a close box whose
+    // handler raised leaves the window to the form, which has not unloaded.
+    if (message == WM_COMMAND || message == WM_CLOSE) {
+      wake_if_ended();
+      return 0;
+    }
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -504,6 +536,11 @@ void Win32Screen::DoEvents() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+void ReleaseFormWindowClass() noexcept {
+  if (!form_class_registered) return;
+  if (UnregisterClassW(kFormClass, OwnModule())) form_class_registered = false;
 }
 
 }  // namespace plexudo::windows

@@ -19,4 +19,7 @@ class Win32Screen final : public Screen {
   MousePointer pointer_ = MousePointer::Default;
 };
 
+// Unregisters the form window class, when no form is shown; the next form registers it again.
+void ReleaseFormWindowClass() noexcept;
+
 }  // namespace plexudo::windows

@@ -50,22 +50,6 @@ void PrintTo(const LogLine& line, std::ostream* out) {
   *out << '}';
 }
 
-HRESULT HostObject::QueryInterface(REFIID iid, void** out) {
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IDispatchEx)) {
-    *out = static_cast<IDispatchEx*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG HostObject::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT HostObject::GetTypeInfoCount(UINT* count) {
   *count = 0;
   return S_OK;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "com/arrays.h"
+#include "com/com_object.h"
 #include "com/com_support.h"
 #include "com/identifiers.h"
 #include "plexudo_h.h"
@@ -60,14 +61,10 @@ void PrintTo(const LogLine& line, std::ostream* out);
 // A host object written in C++ that implements its members through IDispatch by name. With
 // names_through_ex, GetIDsOfNames answers E_NOTIMPL and only IDispatchEx finds the members, as
 // script objects do under Wine.
-class HostObject : public IDispatchEx {
+class HostObject : public ComObject<IDispatchEx> {
  public:
   explicit HostObject(bool names_through_ex) : names_through_ex_(names_through_ex) {}
-  virtual ~HostObject() = default;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
@@ -95,7 +92,6 @@ class HostObject : public IDispatchEx {
   virtual VARIANT Call(DISPID id, const std::vector<VARIANT*>& arguments) = 0;
 
  private:
-  ULONG references_ = 1;
   bool names_through_ex_;
   int32_t raise_number_ = 0;
   std::wstring raise_description_;

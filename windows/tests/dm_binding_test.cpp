@@ -386,8 +386,10 @@ TEST(DmBinding, AFailureAtEachStepOfAnImportEndsItWithTheReferencePlatformsLines
       {"the Quick Retrieve class is not registered",
        [](const TestDm& dm) { dm.Unregister(); }, 1,
        {L"EDocs_Class.OpenFile: ActiveX component can't create object", 1}, false, false, L""},
+      // The class is there but refuses: still 429, and the refusal's HRESULT stays in the text.
       {"the Quick Retrieve object cannot be made", raise(L"create QuickRetrieve", 7, L"Out of memory"), 1,
-       {L"EDocs_Class.OpenFile: ActiveX component can't create object", 1}, false, false, L"create QuickRetrieve"},
+       {L"EDocs_Class.OpenFile: ActiveX component can't create object (0x800A0007)", 1}, false, false,
+       L"create QuickRetrieve"},
       {"the form cannot be shown", raise(L"QuickRetrieve.Show", 1101, L"The search service is down."), 2,
        {L"EDocs_Class.OpenFile: The search service is down.", 1}, false, false, L"QuickRetrieve.Show(1)"},
       {"the form answers neither OK nor Cancel",

@@ -14,6 +14,9 @@ if [ -z "${PLEXUDO_WINDOWS_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Plexudo.dll here is 64-bit: its tools (regsvr32, cscript, reg) must be the 64-bit ones, which
+# the plain `wine` launcher does not start once Debian's 32-bit Wine is installed too.
+wine() { /usr/lib/wine/wine64 "$@"; }
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix in $WINEPREFIX"
   wineboot -i >/dev/null 2>&1

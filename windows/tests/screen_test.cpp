@@ -9,10 +9,14 @@
 #include "com_client.h"
 #include <commctrl.h>
 
+#include "com/host_objects.h"
+
 #include "dialogs/choose_from_list_form.h"
 #include "dialogs/login_form.h"
 #include "dialogs/select_location_form.h"
 #include "form_window.h"
+#include "foundation/handled_error.h"
+#include "foundation/shared_objects.h"
 #include "platform/win32_screen.h"
 
 namespace plexudo::windows::test {
@@ -324,6 +328,65 @@ TEST(Win32Screen, TheLocationAndListDialogsAreLaidOutAsTheirModelsSayWithinOnePi
       PostMessageW(window, WM_CLOSE, 0, 0);
     });
   }
+}
+
+// A form whose event handlers raise, as a handler without its own error trap does: the button's
+// click, the text box's change and the first press of the close box.
+class RaisingForm final : public FormModel {
+ public:
+  RaisingForm() : FormModel(L"Raising_Form") {
+    caption = L"Raising";
+    width = 3000;
+    height = 1400;
+    AddControl(MakeControl(L"Raise_Button", ControlKind::Button, L"Raise", 120, 120, 1200, 400));
+    AddControl(MakeControl(L"Close_Button", ControlKind::Button, L"Close", 1560, 120, 1200, 400));
+    AddControl(MakeControl(L"Name_Textbox", ControlKind::TextBox, L"", 120, 720, 2640, 315));
+    focus = L"Name_Textbox";
+  }
+
+ protected:
+  void OnClick(const std::wstring& name) override {
+    if (name == L"Raise_Button") throw HandledError(5, L"Invalid procedure call or argument");
+    if (name == L"Close_Button") Unload();
+  }
+  void OnTextChanged(const std::wstring&) override { throw HandledError(13, L"Type mismatch"); }
+  void OnCloseBox() override {
+    if (!close_box_raised_) {
+      close_box_raised_ = true;
+      throw HandledError(91, L"Object variable not set");
+    }
+    Unload();
+  }
+
+ private:
+  bool close_box_raised_ = false;
+};
+
+// An error a handler raises inside the window procedure cannot go on through it: it is written to
+// the log as the error trap of the form's code writes it (the form's and the event's names, then
+// the error's description and number), and the form keeps answering the operator.
+TEST(Win32Screen, AnErrorRaisedInAFormsEventHandlerIsLoggedAndTheFormRunsOn) {
+  auto* log = new TestLog(false);
+  const std::shared_ptr<PluginLog> kept = SharedPluginLog;
+  SharedPluginLog = MakeHostLog(log);
+  RaisingForm form;
+  bool open_after_errors = false;
+  ShowDriven(form, [&](HWND window) {
+    Click(window, ControlWindow(window, form, L"Raise_Button"));
+    SetText(ControlWindow(window, form, L"Name_Textbox"), L"x");
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    open_after_errors = IsWindowVisible(window) != FALSE;
+    Click(window, ControlWindow(window, form, L"Close_Button"));
+    EXPECT_TRUE(WaitUntilClosed(window));
+  });
+  SharedPluginLog = kept;
+  EXPECT_TRUE(open_after_errors);
+  EXPECT_FALSE(form.loaded());
+  EXPECT_EQ((std::vector<LogLine>{{L"Raising_Form.Raise_Button_Click: Invalid procedure call or argument: 5", 1},
+                                  {L"Raising_Form.Name_Textbox_Change: Type mismatch: 13", 1},
+                                  {L"Raising_Form.Form_QueryUnload: Object variable not set: 91", 1}}),
+            log->lines);
+  log->Release();
 }
 
 }  // namespace

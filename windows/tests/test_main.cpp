@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "com_client.h"
+#include "exiting_host.h"
 #include "show_form.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     return plexudo::windows::test::ShowForm(std::wstring(name.begin(), name.end()),
                                             static_cast<unsigned>(std::stoul(argv[3])));
   }
+  if (argc == 3 && std::string(argv[1]) == "--exit-holding") return plexudo::windows::test::ExitHolding(argv[2]);
   testing::InitGoogleTest(&argc, argv);
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
   using plexudo::windows::test::DllFunction;

@@ -54,6 +54,17 @@ plexudo_mutant(plexudo_mutant_trap SOURCE src/adapters/import_class.cpp
 # The default pointer set back on the way out of a successful log-in only, not by the guard on
 # every way out: every failure after the hourglass leaves it.
 plexudo_mutant(plexudo_mutant_pointer SOURCE src/dm/session.cpp
-  REPLACE "pointer_back.emplace(" "pointer_back.reset()@SEMICOLON@ (void)("
-          "    Connected = true@SEMICOLON@\n    return true@SEMICOLON@\n  } catch"
-          "    Connected = true@SEMICOLON@\n    if (screen) screen->SetMousePointer(MousePointer::Default)@SEMICOLON@\n    return true@SEMICOLON@\n  } catch")
+  REPLACE "pointer_back_.emplace(" "pointer_back_.reset()@SEMICOLON@ (void)("
+          "    edocs_.Connected = true@SEMICOLON@\n    return true@SEMICOLON@\n  }\n\n  EDocs_Class& edocs_@SEMICOLON@"
+          "    edocs_.Connected = true@SEMICOLON@\n    if (screen_) screen_->SetMousePointer(MousePointer::Default)@SEMICOLON@\n    return true@SEMICOLON@\n  }\n\n  EDocs_Class& edocs_@SEMICOLON@")
+# Filing that gives nothing back on a failure: the version it locked stays locked and the
+# document stays selected for editing.
+plexudo_mutant(plexudo_mutant_held SOURCE src/dm/held_document.cpp
+  REPLACE "void HeldDocument::Undo() noexcept {\n" "void HeldDocument::Undo() noexcept {\n  if (source_) return@SEMICOLON@\n")
+# A plug-in that crashes in the middle of a run (a full disconnect raises SIGSEGV), or, with
+# PLEXUDO_MUTANT_HANG set, never returns from it: the host reports the file as failed with the
+# signal and the step, and goes on with the next file.
+plexudo_mutant(plexudo_mutant_crash SOURCE src/adapters/connection_class.cpp
+  REPLACE "#include <functional>" "#include <chrono>\n#include <csignal>\n#include <cstdlib>\n#include <functional>\n#include <thread>"
+          "void Connection_Class::IConnection_Disconnect(bool full_disconnect) {\n  try {"
+          "void Connection_Class::IConnection_Disconnect(bool full_disconnect) {\n  if (full_disconnect && std::getenv(\"PLEXUDO_MUTANT_HANG\"))\n    for (@SEMICOLON@@SEMICOLON@) std::this_thread::sleep_for(std::chrono::hours(1))@SEMICOLON@\n  if (full_disconnect) std::raise(SIGSEGV)@SEMICOLON@\n  try {")

@@ -33,6 +33,9 @@ class TestDm {
   void AnswerLong(const std::wstring& member, long value) const {
     Function<void (*)(const wchar_t*, long)>("TestDmAnswerLong")(member.c_str(), value);
   }
+  void AnswerVariant(const std::wstring& member, const VARIANT& value) const {
+    Function<void (*)(const wchar_t*, const VARIANT*)>("TestDmAnswerVariant")(member.c_str(), &value);
+  }
   // `member` answers a new object of `class_name`, whose members are scripted as class_name.Member.
   void AnswerObject(const std::wstring& member, const std::wstring& class_name) const {
     Function<void (*)(const wchar_t*, const wchar_t*)>("TestDmAnswerObject")(member.c_str(), class_name.c_str());
@@ -41,6 +44,7 @@ class TestDm {
   void AnswerObjectForCall(const std::wstring& call, const std::wstring& class_name) const {
     Function<void (*)(const wchar_t*, const wchar_t*)>("TestDmAnswerObjectForCall")(call.c_str(), class_name.c_str());
   }
+  // Number 0 leaves the exception information empty.
   void Raise(const std::wstring& member, long number, const std::wstring& description) const {
     Function<void (*)(const wchar_t*, long, const wchar_t*)>("TestDmRaise")(member.c_str(), number,
                                                                           description.c_str());

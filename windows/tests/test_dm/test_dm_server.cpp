@@ -2,7 +2,9 @@
 // identifiers of the four objects the plug-in creates. Its objects answer every member by name
 // from a table the test sets through the exports below (an answer, another object, or an error),
 // and record every call in a journal. A member without an answer returns Empty. An error raised
-// on "create <class>" makes the class factory refuse to make that object.
+// on "create <class>" makes the class factory refuse to make that object. A call that reaches
+// one of its objects after the server was unloaded (the process ending) is reported on the
+// standard output, since no one may call into an unloaded library.
 #include "win32.h"
 #include <oaidl.h>
 #include <olectl.h>
@@ -10,8 +12,10 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "com/com_object.h"
 #include "dm/dm_names.h"
 
 namespace {
@@ -34,6 +38,17 @@ Table& table() {
 
 std::atomic<long> living{0};
 HINSTANCE module = nullptr;
+bool unloaded = false;
+
+using plexudo::windows::ComObject;
+
+// A call into the server's objects after it was unloaded.
+void ReportLateCall(const char* what) {
+  if (!unloaded) return;
+  const std::string line = std::string("TestDmServer: ") + what + " after the server was unloaded\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
 
 std::wstring ArgumentText(const VARIANT& argument) {
   VARIANT text;
@@ -47,29 +62,17 @@ std::wstring ArgumentText(const VARIANT& argument) {
   return out;
 }
 
-class ScriptedObject final : public IDispatch {
+class ScriptedObject final : public ComObject<IDispatch> {
  public:
   explicit ScriptedObject(std::wstring class_name)
       : class_name_(std::move(class_name)), generation_(table().generation) {
     ++living;
   }
-  ~ScriptedObject() { --living; }
+  ~ScriptedObject() override {
+    ReportLateCall("an object was released");
+    --living;
+  }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     *count = 0;
     return S_OK;
@@ -87,6 +90,7 @@ class ScriptedObject final : public IDispatch {
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT* result,
                                    EXCEPINFO* exception, UINT*) override {
+    ReportLateCall("an object was called");
     Table& t = table();
     if (id < 1 || static_cast<size_t>(id) > t.member_names.size()) return DISP_E_MEMBERNOTFOUND;
     const std::wstring member = class_name_ + L"." + t.member_names[static_cast<size_t>(id - 1)];
@@ -101,7 +105,9 @@ class ScriptedObject final : public IDispatch {
     // A client that has stopped: its objects' proxies answer every call as a dead server does.
     if (generation_ != t.generation) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
     if (auto error = t.errors.find(member); error != t.errors.end()) {
-      if (exception) {
+      // Number 0: the exception information is left empty, as some servers leave it.
+      if (exception && error->second.first == 0) *exception = EXCEPINFO{};
+      if (exception && error->second.first != 0) {
         *exception = EXCEPINFO{};
         exception->scode = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, error->second.first);
         exception->bstrDescription = SysAllocString(error->second.second.c_str());
@@ -126,7 +132,6 @@ class ScriptedObject final : public IDispatch {
  private:
   std::wstring class_name_;
   long generation_;
-  ULONG references_ = 1;
 };
 
 struct Published {
@@ -138,24 +143,9 @@ const Published kObjects[] = {{&plexudo::windows::dm_names::kApplication, L"Appl
                               {&plexudo::windows::dm_names::kQuickRetrieve, L"QuickRetrieve"},
                               {&plexudo::windows::dm_names::kSqlQuery, L"SqlQuery"}};
 
-class Factory final : public IClassFactory {
+class Factory final : public ComObject<IClassFactory> {
  public:
   explicit Factory(const wchar_t* class_name) : class_name_(class_name) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     const std::wstring call = std::wstring(L"create ") + class_name_;
@@ -174,7 +164,6 @@ class Factory final : public IClassFactory {
 
  private:
   const wchar_t* class_name_;
-  ULONG references_ = 1;
 };
 
 std::wstring GuidText(const GUID& id) {
@@ -187,6 +176,7 @@ std::wstring GuidText(const GUID& id) {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) module = instance;
+  if (reason == DLL_PROCESS_DETACH) unloaded = true;
   return TRUE;
 }
 
@@ -249,6 +239,14 @@ extern "C" __declspec(dllexport) void TestDmAnswerLong(const wchar_t* member, lo
   VariantClear(&v);
   V_VT(&v) = VT_I4;
   V_I4(&v) = value;
+}
+
+// Any value, of any VARIANT type (a number too large for the plug-in's type, a text where a
+// number is expected).
+extern "C" __declspec(dllexport) void TestDmAnswerVariant(const wchar_t* member, const VARIANT* value) {
+  VARIANT& v = table().answers[member];
+  VariantClear(&v);
+  VariantCopy(&v, const_cast<VARIANT*>(value));
 }
 
 extern "C" __declspec(dllexport) void TestDmAnswerObject(const wchar_t* member, const wchar_t* class_name) {
