@@ -6,12 +6,18 @@ BENCH_DIR ?= build-bench
 JOBS      ?= $(shell nproc)
 PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev libxml2-utils \
              nlohmann-json3-dev libpugixml-dev libedit-dev help2man man-db python3
-# Plexudo.dll: cross-built with MinGW-w64, tested under Wine. Linux `make test` needs none of these.
+# Plexudo.dll for 64- and 32-bit Windows: cross-built with MinGW-w64 into $(WIN_DIR)/x64 and
+# $(WIN_DIR)/x86, tested under Wine (32-bit programs by Debian's wine32), packaged with wixl.
+# Linux `make test` needs none of these.
 WIN_DIR      ?= build-windows
-WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libwine-dev libwine \
-                wine64 wine libgtest-dev xvfb xauth imagemagick
+WIN_ARCHS    ?= x64 x86
+DIST_DIR     ?= dist
+WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+                g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools libwine-dev libwine \
+                wine64 wine wine32:i386 fonts-wine libgtest-dev xvfb xauth imagemagick msitools wixl
 
-.PHONY: all deps build test test-sanitize release bench demo validate sweep fuzz clean windows-deps windows test-windows
+.PHONY: all deps build test test-sanitize release bench demo validate sweep fuzz clean windows-deps windows test-windows \
+        package-windows test-package-windows
 
 all: build
 
@@ -67,15 +73,28 @@ fuzz: deps
 	bash tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 windows-deps:
-	@bash scripts/install-deps.sh $(WIN_PACKAGES)
+	@bash scripts/install-windows-deps.sh $(WIN_PACKAGES)
 
 windows: windows-deps
-	cmake -S windows -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/mingw-toolchain.cmake -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(WIN_DIR) -j $(JOBS)
+	@set -e; for arch in $(WIN_ARCHS); do \
+	  cmake -S windows -B $(WIN_DIR)/$$arch -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/toolchain-$$arch.cmake \
+	        -DCMAKE_BUILD_TYPE=Release; \
+	  cmake --build $(WIN_DIR)/$$arch -j $(JOBS); \
+	done
 
-# The scenarios through the DLL need the Linux host as well.
+# The Windows tests of each architecture (each with its own Wine prefix in its build folder), the
+# scenario corpus through the DLL among them, which needs the Linux host as well.
 test-windows: windows build
-	PLEXUDO_HOST=$(CURDIR)/$(BUILD_DIR)/tools/plexudo-host/plexudo-host bash windows/tests/run.sh $(WIN_DIR)
+	@set -e; for arch in $(WIN_ARCHS); do \
+	  PLEXUDO_HOST=$(CURDIR)/$(BUILD_DIR)/tools/plexudo-host/plexudo-host bash windows/tests/run.sh $(WIN_DIR)/$$arch; \
+	done
+
+# $(DIST_DIR)/Plexudo-VERSION-ARCH.msi for each architecture.
+package-windows: windows
+	@set -e; for arch in $(WIN_ARCHS); do bash windows/package/build.sh $(WIN_DIR)/$$arch $(DIST_DIR); done
+
+test-package-windows: package-windows
+	bash windows/package/test.sh $(WIN_DIR) $(DIST_DIR) $(WIN_ARCHS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR) $(REL_DIR) $(BENCH_DIR) $(WIN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SAN_DIR) $(REL_DIR) $(BENCH_DIR) $(WIN_DIR) $(FUZZ_DIR) $(DIST_DIR)

@@ -1188,6 +1188,10 @@ WindowsSession::WindowsSession(std::filesystem::path build_folder, std::string a
   ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
   display_ = StartDisplay();
   try {
+    // A prefix made before Wine's 32-bit loader was installed has no syswow64 and no longer starts.
+    if (std::filesystem::exists(folder / "wineprefix" / "system.reg") &&
+        !std::filesystem::exists(folder / "wineprefix" / "drive_c" / "windows" / "syswow64"))
+      std::filesystem::remove_all(folder / "wineprefix");
     if (!std::filesystem::exists(folder / "wineprefix" / "system.reg")) MakePrefix();
     // One Wine server for every file of the run, so each file's Windows host starts quickly.
     // Its services start with the first Windows process, here and not in a child, where they

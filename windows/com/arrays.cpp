@@ -231,9 +231,64 @@ SAFEARRAY* MakeUploadFields(const std::vector<UploadField>& values) {
   return array.detach();
 }
 
+namespace {
+
+void Clear(::PluginParameter& record) {
+  SysFreeString(record.Identifier);
+  SysFreeString(record.DisplayName);
+  SysFreeString(record.Value);
+  SysFreeString(record.Description);
+  DestroyArray(record.Choices);
+  SysFreeString(record.FurtherText);
+  record = {};
+}
+
+void Clear(::UploadField& record) {
+  SysFreeString(record.Name);
+  SysFreeString(record.Value);
+  SysFreeString(record.FurtherText);
+  DestroyArray(record.TypeList);
+  SysFreeString(record.TypeName);
+  record = {};
+}
+
+template <typename Record>
+void ClearEach(SAFEARRAY* array, size_t count) {
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data))) return;
+  for (size_t i = 0; i < count; ++i) Clear(static_cast<Record*>(data)[i]);
+  SafeArrayUnaccessData(array);
+}
+
+}  // namespace
+
+HRESULT DestroyArray(SAFEARRAY* array) noexcept {
+  if (!array) return S_OK;
+  if ((array->fFeatures & FADF_RECORD) && array->cLocks == 0 && array->pvData) {
+    GUID id{};
+    IRecordInfo* info = nullptr;
+    if (SUCCEEDED(SafeArrayGetRecordInfo(array, &info)) && info) {
+      info->GetGuid(&id);
+      info->Release();
+    }
+    size_t count = 1;
+    for (USHORT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
+    const bool parameters = IsEqualGUID(id, __uuidof(::PluginParameter));
+    const bool fields = IsEqualGUID(id, __uuidof(::UploadField));
+    if (parameters) ClearEach<::PluginParameter>(array, count);
+    if (fields) ClearEach<::UploadField>(array, count);
+    if (parameters || fields) {
+      // Cleared: what is left is memory, and the array's reference to the record is dropped.
+      SafeArraySetRecordInfo(array, nullptr);
+      array->fFeatures &= ~FADF_RECORD;
+    }
+  }
+  return SafeArrayDestroy(array);
+}
+
 void ReplaceArray(SAFEARRAY** slot, SAFEARRAY* fresh) {
   SafeArray owned(fresh);
-  if (*slot) Check(SafeArrayDestroy(*slot));
+  if (*slot) Check(DestroyArray(*slot));
   *slot = owned.detach();
 }
 

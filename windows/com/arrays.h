@@ -14,13 +14,19 @@
 
 namespace plexudo::windows {
 
+// SafeArrayDestroy, but an array of PluginParameter or UploadField records has its elements
+// cleared by their fields here rather than by IRecordInfo::RecordClear: Wine's RecordClear passes
+// a SAFEARRAY field's address instead of the array to SafeArrayDestroy, which frees memory beside
+// the record in a 32-bit process. The array is then destroyed as plain memory. A null array is S_OK.
+HRESULT DestroyArray(SAFEARRAY* array) noexcept;
+
 // An owned SAFEARRAY.
 class SafeArray {
  public:
   explicit SafeArray(SAFEARRAY* array = nullptr) : array_(array) {}
   SafeArray(const SafeArray&) = delete;
   SafeArray& operator=(const SafeArray&) = delete;
-  ~SafeArray() { if (array_) SafeArrayDestroy(array_); }
+  ~SafeArray() { DestroyArray(array_); }
   SAFEARRAY* get() const { return array_; }
   SAFEARRAY* detach() {
     SAFEARRAY* array = array_;

@@ -21,8 +21,9 @@ struct ClassEntry {
 };
 
 inline constexpr wchar_t kThreadingModel[] = L"Apartment";
-inline constexpr WORD kTypeLibraryMajor = 1;
-inline constexpr WORD kTypeLibraryMinor = 0;
+// The type library's version: the project's major and minor version, as the IDL states it.
+inline constexpr WORD kTypeLibraryMajor = PLEXUDO_TYPELIB_MAJOR;
+inline constexpr WORD kTypeLibraryMinor = PLEXUDO_TYPELIB_MINOR;
 
 inline const ClassEntry kPublishedClasses[] = {
     {PublishedClass::Connection, &CLSID_Connection_Class, L"Connection_Class", L"Plexudo.Connection_Class"},

@@ -71,7 +71,8 @@ HRESULT UnregisterServer() noexcept {
                                      &registered_path)))
       return;  // not registered
     SysFreeString(registered_path);
-    Check(UnRegisterTypeLib(LIBID_Plexudo, kTypeLibraryMajor, kTypeLibraryMinor, LOCALE_NEUTRAL, SYS_WIN64));
+    Check(UnRegisterTypeLib(LIBID_Plexudo, kTypeLibraryMajor, kTypeLibraryMinor, LOCALE_NEUTRAL,
+                            sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32));
   });
 }
 

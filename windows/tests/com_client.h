@@ -161,7 +161,7 @@ struct TestHost {
     SAFEARRAY* array = MakeParameterArray(parameters);
     VARIANT_BOOL result = 1;
     EXPECT_EQ(S_OK, connection->IConnection_Connect(&array, &result));
-    SafeArrayDestroy(array);
+    DestroyArray(array);
     EXPECT_TRUE(result == VARIANT_TRUE || result == VARIANT_FALSE) << result;
     return result == VARIANT_TRUE;
   }

@@ -67,7 +67,7 @@ TEST(Conversion, BooleansAreMinusOneAndZero) {
   SAFEARRAY* parameters = MakeParameterArray({});
   EXPECT_EQ(S_OK, objects.upload->IUpload_AllowArbitraryFieldNameEntry(&parameters, &result));
   EXPECT_EQ(-1, result);
-  SafeArrayDestroy(parameters);
+  DestroyArray(parameters);
 
   LateResult connected;
   CallByName(objects.edocs.get(), L"IsConnected", {}, connected);
@@ -148,7 +148,7 @@ TEST(Conversion, RecordArraysComeOutWithLowerBoundZeroAndEveryField) {
   EXPECT_EQ(1u, SafeArrayGetDim(list));
   EXPECT_EQ(0, LowerBound(list));
   const std::vector<PluginParameter> records = ReadParameters(list);
-  SafeArrayDestroy(list);
+  DestroyArray(list);
   ASSERT_EQ(3u, records.size());
   EXPECT_EQ(L"username", records[0].identifier);
   EXPECT_EQ(L"User", records[0].display_name);
@@ -182,7 +182,7 @@ TEST(Conversion, ArraysByReferenceAreReplacedByArraysOfLowerBoundZero) {
     EXPECT_EQ(1, result);
     EXPECT_EQ(0, LowerBound(array));
     EXPECT_EQ(types, ReadTexts(array));
-    SafeArrayDestroy(array);
+    DestroyArray(array);
   }
 
   // Records by reference: the eleven built-in upload fields.
@@ -192,7 +192,7 @@ TEST(Conversion, ArraysByReferenceAreReplacedByArraysOfLowerBoundZero) {
   EXPECT_EQ(1, result);
   EXPECT_EQ(0, LowerBound(fields));
   const std::vector<UploadField> builtin = ReadUploadFields(fields);
-  SafeArrayDestroy(fields);
+  DestroyArray(fields);
   ASSERT_EQ(11u, builtin.size());
   for (const UploadField& field : builtin) {
     EXPECT_FALSE(field.name.empty());
@@ -224,7 +224,7 @@ TEST(Conversion, RecordArraysGoInWhateverTheirLowerBound) {
     SAFEARRAY* parameters = MakeParameterArray({{L"library", L"MAIN"}, {L"username", L"Ünal"}}, 1);
     ASSERT_EQ(S_OK, objects.connection->IConnection_Connect(&parameters, &result));
     EXPECT_EQ(VARIANT_FALSE, result);
-    SafeArrayDestroy(parameters);
+    DestroyArray(parameters);
   }
   ASSERT_FALSE(log->lines.empty());
   EXPECT_EQ((LogLine{L"Looking for system placeholders (e.g. <<S1>>) in text: Ünal", 16}), log->lines[0]);
@@ -238,7 +238,7 @@ TEST(Conversion, AnArrayOfTheWrongKindOrAMissingSlotIsRefusedWithoutACall) {
   VARIANT_BOOL result = 1;
   EXPECT_EQ(DISP_E_TYPEMISMATCH, objects.connection->IConnection_Connect(&texts, &result));
   EXPECT_EQ(1, result);
-  SafeArrayDestroy(texts);
+  DestroyArray(texts);
   EXPECT_EQ(E_POINTER, objects.connection->IConnection_Connect(nullptr, &result));
   EXPECT_EQ(E_POINTER, objects.edocs->IsConnected(nullptr));
   EXPECT_EQ(E_POINTER, objects.edocs->Connect(nullptr, nullptr, nullptr, nullptr, &result));

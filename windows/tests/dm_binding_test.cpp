@@ -291,7 +291,7 @@ LONG ImportInto(const TestHost& host, const std::wstring& folder_path, std::wstr
   SysFreeString(folder);
   returned.assign(path, SysStringLen(path));
   SysFreeString(path);
-  SafeArrayDestroy(parameters);
+  DestroyArray(parameters);
   return result;
 }
 
@@ -457,23 +457,22 @@ std::vector<std::wstring> ReadTheFormAndCancel(const wchar_t* cancel_caption) {
     form = FindWindowW(L"PlexudoForm", nullptr);
     if (!form || !IsWindowVisible(form)) form = nullptr, Sleep(10);
   }
+  // A named CALLBACK, not a lambda: 32-bit Windows callbacks are __stdcall.
   struct Seen {
     std::vector<std::wstring> texts;
     HWND cancel = nullptr;
     const wchar_t* cancel_caption;
+    static BOOL CALLBACK Visit(HWND child, LPARAM context) {
+      auto& seen = *reinterpret_cast<Seen*>(context);
+      wchar_t text[256] = {};
+      GetWindowTextW(child, text, 256);
+      seen.texts.emplace_back(text);
+      if (seen.texts.back() == seen.cancel_caption) seen.cancel = child;
+      return TRUE;
+    }
   } seen{{}, nullptr, cancel_caption};
   if (!form) return {};
-  EnumChildWindows(
-      form,
-      [](HWND child, LPARAM context) -> BOOL {
-        auto& seen = *reinterpret_cast<Seen*>(context);
-        wchar_t text[256] = {};
-        GetWindowTextW(child, text, 256);
-        seen.texts.emplace_back(text);
-        if (seen.texts.back() == seen.cancel_caption) seen.cancel = child;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&seen));
+  EnumChildWindows(form, &Seen::Visit, reinterpret_cast<LPARAM>(&seen));
   if (seen.cancel)
     PostMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(seen.cancel), BN_CLICKED),
                  reinterpret_cast<LPARAM>(seen.cancel));
@@ -512,7 +511,7 @@ TEST(DmBinding, AFailedImportLeavesTheDocumentTheOutputStepOffers) {
   operator_thread.join();
   SysFreeString(previous);
   SysFreeString(document);
-  SafeArrayDestroy(parameters);
+  DestroyArray(parameters);
   EXPECT_EQ(0, result);
   const std::vector<LogLine>& lines = host.log->lines;
   for (const LogLine& line : std::vector<LogLine>{

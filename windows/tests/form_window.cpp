@@ -125,21 +125,20 @@ int ListSelection(HWND list) {
 }
 
 std::vector<std::pair<HWND, std::wstring>> ToolTips(HWND form) {
+  // A named CALLBACK, not a lambda: 32-bit Windows callbacks are __stdcall.
   struct Search {
     HWND form;
     HWND found = nullptr;
+    static BOOL CALLBACK Visit(HWND window, LPARAM data) {
+      auto* s = reinterpret_cast<Search*>(data);
+      wchar_t name[64] = {};
+      GetClassNameW(window, name, 64);
+      if (_wcsicmp(name, TOOLTIPS_CLASSW) != 0 || GetWindow(window, GW_OWNER) != s->form) return TRUE;
+      s->found = window;
+      return FALSE;
+    }
   } search{form};
-  EnumThreadWindows(
-      GetWindowThreadProcessId(form, nullptr),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (_wcsicmp(name, TOOLTIPS_CLASSW) != 0 || GetWindow(window, GW_OWNER) != s->form) return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EnumThreadWindows(GetWindowThreadProcessId(form, nullptr), &Search::Visit, reinterpret_cast<LPARAM>(&search));
   std::vector<std::pair<HWND, std::wstring>> tools;
   if (!search.found) return tools;
   const LRESULT count = SendMessageW(search.found, TTM_GETTOOLCOUNT, 0, 0);

@@ -39,7 +39,7 @@ TEST(ComHost, AJobWithoutTheDmClientLogsTheReferenceLinesWithNonAsciiTextIntact)
   ASSERT_EQ(S_OK, host.connection->get_IConnection_ConnectionParameters(&connection_parameters));
   EXPECT_EQ(0, LowerBound(connection_parameters));
   EXPECT_EQ((std::vector<std::wstring>{L"username", L"password", L"library"}), Identifiers(connection_parameters));
-  SafeArrayDestroy(connection_parameters);
+  DestroyArray(connection_parameters);
 
   ComPtr<::IOutput> output;
   ComPtr<::IImport> import;
@@ -52,18 +52,18 @@ TEST(ComHost, AJobWithoutTheDmClientLogsTheReferenceLinesWithNonAsciiTextIntact)
   SAFEARRAY* list = nullptr;
   ASSERT_EQ(S_OK, output->get_IOutput_OutputParameters(&list));
   const std::vector<std::wstring> output_ids = Identifiers(list);
-  SafeArrayDestroy(list);
+  DestroyArray(list);
   ASSERT_FALSE(output_ids.empty());
   EXPECT_NE(output_ids.end(), std::find(output_ids.begin(), output_ids.end(), L"prompt_for_location"));
   ASSERT_EQ(S_OK, quorf->get_IQuorf_FieldBrowseParameters(&list));
   EXPECT_EQ(
       (std::vector<std::wstring>{L"browse_mode", L"display_documents", L"profile_form_name", L"column_name"}),
       Identifiers(list));
-  SafeArrayDestroy(list);
+  DestroyArray(list);
   ASSERT_EQ(S_OK, import->get_IImport_ImportParameters(&list));
   EXPECT_TRUE(Identifiers(list).empty());
   EXPECT_EQ(0, LowerBound(list));
-  SafeArrayDestroy(list);
+  DestroyArray(list);
   EXPECT_TRUE(host.log->lines.empty());
 
   // The connect: the user name through the host's placeholder expansion, then no DM client.
@@ -94,14 +94,14 @@ TEST(ComHost, AJobWithoutTheDmClientLogsTheReferenceLinesWithNonAsciiTextIntact)
   EXPECT_EQ(S_OK, quorf->IQuorf_BrowseField(&parameters, &values, &hidden, &result));
   EXPECT_EQ(2, result);
   EXPECT_EQ(std::vector<std::wstring>{L"kept"}, ReadTexts(values));
-  SafeArrayDestroy(values);
-  SafeArrayDestroy(hidden);
+  DestroyArray(values);
+  DestroyArray(hidden);
   SAFEARRAY* fields = MakeUploadFields({});
   VARIANT_BOOL uploaded = VARIANT_TRUE;
   EXPECT_EQ(S_OK, upload->IUpload_UploadDocument(document.get(), none.get(), &fields, &parameters, nullptr, &uploaded));
   EXPECT_EQ(VARIANT_FALSE, uploaded);
-  SafeArrayDestroy(fields);
-  SafeArrayDestroy(parameters);
+  DestroyArray(fields);
+  DestroyArray(parameters);
 
   // Nothing was filed; the connection is dropped.
   BSTR value = SysAllocString(L"unchanged");

@@ -89,7 +89,7 @@ TEST(Registration, WritesEachClassWithItsServerThreadingModelProgIdAndTypeLibrar
     EXPECT_TRUE(IsEqualCLSID(from_prog_id, *entry.clsid));
   }
   ITypeLib* registered = nullptr;
-  ASSERT_EQ(S_OK, LoadRegTypeLib(LIBID_Plexudo, 1, 0, LOCALE_NEUTRAL, &registered));
+  ASSERT_EQ(S_OK, LoadRegTypeLib(LIBID_Plexudo, kTypeLibraryMajor, kTypeLibraryMinor, LOCALE_NEUTRAL, &registered));
   registered->Release();
   EXPECT_TRUE(ReadValue(L"Interface\\" + GuidText(IID_IConnection)));
 }

@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Runs the Windows tests under Wine, headless, in a Wine prefix inside the build folder:
-# registration with regsvr32, the VBScript client under cscript, the GoogleTest program (class
-# objects, argument conversion, the C++ COM host, the Win32 screen on a virtual display), and
-# unregistration.
+# Runs the Windows tests of one build folder (build-windows/x64 or build-windows/x86) under Wine,
+# headless, in a Wine prefix inside that folder: registration with regsvr32 into the registry view
+# of the DLL's architecture, the VBScript client under cscript, the GoogleTest program (class
+# objects, argument conversion, the C++ COM host, the Win32 screen on a virtual display, the
+# records' layouts, the version resource), and unregistration.
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+arch=$(cat "$build/plexudo-arch")
+# Wine's own tools (regsvr32, cscript, reg) start as programs of the loader that starts them:
+# /usr/bin/wine is the 32-bit loader once wine32 is installed, so the 64-bit tools are started by
+# the 64-bit loader, and the 32-bit ones named in syswow64. Programs of our own start by their
+# PE type either way.
+if [ "$arch" = x86 ]; then
+  wine_tools=(wine) regsvr32='C:\windows\syswow64\regsvr32.exe' cscript='C:\windows\syswow64\cscript.exe'
+else
+  wine_tools=(/usr/lib/wine/wine64) regsvr32=regsvr32 cscript=cscript
+  [ -x "${wine_tools[0]}" ] || wine_tools=(wine)
+fi
+# The 64-bit reg sees both registry views by their own names (a 32-bit reg is redirected).
+reg64=(/usr/lib/wine/wine64 reg)
+[ -x "${reg64[0]}" ] || reg64=(wine reg)
 # Every Wine process of the run shares one virtual display: Wine's desktop process starts with the
 # first of them, and the screen's tests show real windows on it.
 if [ -z "${PLEXUDO_WINDOWS_DISPLAY:-}" ]; then
@@ -14,9 +29,11 @@ if [ -z "${PLEXUDO_WINDOWS_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Plexudo.dll here is 64-bit: its tools (regsvr32, cscript, reg) must be the 64-bit ones, which
-# the plain `wine` launcher does not start once Debian's 32-bit Wine is installed too.
-wine() { /usr/lib/wine/wine64 "$@"; }
+# A prefix made before Wine's 32-bit loader was installed has no syswow64 and no longer starts.
+if [ -f "$WINEPREFIX/system.reg" ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  echo "Removing $WINEPREFIX, made without Wine's 32-bit loader"
+  rm -rf "$WINEPREFIX"
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix in $WINEPREFIX"
   wineboot -i >/dev/null 2>&1
@@ -34,12 +51,24 @@ failures=0
 step() { echo "== $*"; }
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
-step "regsvr32 Plexudo.dll"
-(cd "$build" && wine regsvr32 /s Plexudo.dll) || fail "registration"
+step "regsvr32 Plexudo.dll ($arch)"
+(cd "$build" && "${wine_tools[@]}" "$regsvr32" /s Plexudo.dll) || fail "registration"
+# Each DLL registers in the registry view of its own architecture only.
+connection_clsid=$(wine reg query 'HKCR\Plexudo.Connection_Class\CLSID' /ve 2>/dev/null | tr -d '\r' |
+                   grep -o '{[0-9A-Fa-f-]*}' || true)
+in_view() { "${reg64[@]}" query "$1\\$connection_clsid\\InprocServer32" /ve >/dev/null 2>&1; }
+[ -n "$connection_clsid" ] || fail "no ProgID Plexudo.Connection_Class after registration"
+if [ "$arch" = x86 ]; then
+  own='HKLM\Software\Wow6432Node\Classes\CLSID' other='HKLM\Software\Classes\CLSID'
+else
+  own='HKLM\Software\Classes\CLSID' other='HKLM\Software\Wow6432Node\Classes\CLSID'
+fi
+in_view "$own" || fail "Connection_Class is not under $own"
+if in_view "$other"; then fail "Connection_Class is under $other too"; fi
 
 step "VBScript client"
 script=$(winepath -w "$here/client.vbs")
-if (cd "$build" && wine cscript //nologo "$script") 2>&1 | tr -d '\r' >"$build/client.out"; then
+if (cd "$build" && "${wine_tools[@]}" "$cscript" //nologo "$script") 2>&1 | tr -d '\r' >"$build/client.out"; then
   diff -u "$here/client.expected" "$build/client.out" || fail "the VBScript client's lines differ"
 else
   cat "$build/client.out"
@@ -67,8 +96,6 @@ fi
 # ---- The scenario corpus through Plexudo.dll: plexudo-host run --windows (docs/windows.md) ----
 # In a prefix of its own (build/scenario/wineprefix), with one Wine server for the whole corpus.
 host=${PLEXUDO_HOST:-$here/../../build/tools/plexudo-host/plexudo-host}
-arch=x64
-case "$(basename "$build")" in x86) arch=x86 ;; esac
 if [ -x "$build/scenario/plexudo_win_host.exe" ] && [ -x "$host" ]; then
   step "the scenarios through Plexudo.dll ($arch): plexudo-host run --windows"
   root=$(cd "$here/../.." && pwd)
@@ -85,11 +112,11 @@ fi
 # ---- end of the scenario corpus ----
 
 step "regsvr32 /u Plexudo.dll"
-(cd "$build" && wine regsvr32 /s /u Plexudo.dll) || fail "unregistration"
+(cd "$build" && "${wine_tools[@]}" "$regsvr32" /s /u Plexudo.dll) || fail "unregistration"
 if wine reg query 'HKCR\Plexudo.Connection_Class' >/dev/null 2>&1; then fail "a ProgID key is left after unregistration"; fi
 
 if [ "$failures" -ne 0 ]; then
-  echo "$failures Windows test step(s) failed"
+  echo "$failures Windows test step(s) failed ($arch)"
   exit 1
 fi
-echo "All Windows test steps passed"
+echo "All Windows test steps passed ($arch)"
