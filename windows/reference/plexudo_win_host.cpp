@@ -468,6 +468,11 @@ bool ShowEnded(HWND form) {
   return !IsWindow(form) || !IsWindowVisible(form) || PeekMessageW(&wake, form, WM_APP + 1, WM_APP + 1, PM_NOREMOVE);
 }
 
+BOOL CALLBACK CollectWindow(HWND child, LPARAM data) {
+  reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+  return TRUE;
+}
+
 Value Snapshot(HWND form) {
   if (ShowEnded(form)) return Value::Array({Value::Bool(false)});
   RECT client{};
@@ -476,13 +481,7 @@ Value Snapshot(HWND form) {
   const int dpi_x = GetDeviceCaps(screen, LOGPIXELSX), dpi_y = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   std::vector<HWND> children;
-  EnumChildWindows(
-      form,
-      [](HWND child, LPARAM data) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
+  EnumChildWindows(form, CollectWindow, reinterpret_cast<LPARAM>(&children));
   Values controls;
   for (HWND child : children) {
     const int id = GetDlgCtrlID(child);
@@ -522,21 +521,21 @@ Value Snapshot(HWND form) {
                        Value::Array(std::move(controls))});
 }
 
+struct ControlSearch {
+  int id;
+  HWND* found;
+};
+BOOL CALLBACK FindControl(HWND child, LPARAM data) {
+  auto* s = reinterpret_cast<ControlSearch*>(data);
+  if (GetDlgCtrlID(child) != s->id) return TRUE;
+  *s->found = child;
+  return FALSE;
+}
+
 HWND ControlOf(HWND form, int index) {
   HWND found = nullptr;
-  struct Search {
-    int id;
-    HWND* found;
-  } search{index + kFirstControlId, &found};
-  EnumChildWindows(
-      form,
-      [](HWND child, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        if (GetDlgCtrlID(child) != s->id) return TRUE;
-        *s->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ControlSearch search{index + kFirstControlId, &found};
+  EnumChildWindows(form, FindControl, reinterpret_cast<LPARAM>(&search));
   return found;
 }
 
@@ -586,16 +585,15 @@ void HandleForm(HWND form) {
   if (!ShowEnded(form)) PostMessageW(form, WM_CLOSE, 0, 0);
 }
 
+BOOL CALLBACK CollectForm(HWND window, LPARAM data) {
+  if (IsWindowVisible(window) && ClassOf(window) == L"PlexudoForm")
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+  return TRUE;
+}
+
 void CALLBACK WatchForms(HWND, UINT, UINT_PTR, DWORD) {
   std::vector<HWND> shown;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        if (IsWindowVisible(window) && ClassOf(window) == L"PlexudoForm")
-          reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&shown));
+  EnumThreadWindows(GetCurrentThreadId(), CollectForm, reinterpret_cast<LPARAM>(&shown));
   for (auto it = g_forms_in_hand.begin(); it != g_forms_in_hand.end();)
     it = IsWindow(*it) ? std::next(it) : g_forms_in_hand.erase(it);
   for (HWND form : shown)
