@@ -1196,7 +1196,7 @@ WindowsSession::WindowsSession(std::filesystem::path build_folder, std::string a
     // One Wine server for every file of the run, so each file's Windows host starts quickly.
     // Its services start with the first Windows process, here and not in a child, where they
     // would hold that child's descriptors.
-    if (std::system("wineserver -p >/dev/null 2>&1 && wine cmd /c exit </dev/null >/dev/null 2>&1") != 0)
+    if (std::system("wineserver -p >/dev/null 2>&1; wine cmd /c exit </dev/null >/dev/null 2>&1") != 0)
       throw std::runtime_error("cannot start the Wine server for " + prefix);
   } catch (...) {
     Stop();
