@@ -14,7 +14,7 @@ WIN_ARCHS    ?= x64 x86
 DIST_DIR     ?= dist
 WIN_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
                 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools libwine-dev libwine \
-                wine64 wine wine32:i386 fonts-wine libgtest-dev xvfb xauth imagemagick msitools wixl
+                wine64 wine wine32:i386 fonts-wine libgtest-dev xvfb xauth imagemagick msitools wixl nlohmann-json3-dev python3
 
 .PHONY: all deps build test test-sanitize release bench demo validate sweep fuzz clean windows-deps windows test-windows \
         package-windows test-package-windows

@@ -34,8 +34,8 @@ char32_t Map(char32_t code, Mapping mapping) noexcept {
   return code;
 }
 
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+[[maybe_unused]] bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+[[maybe_unused]] bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Maps every character of the text. Where wchar_t is 16 bits wide, a surrogate pair is one
 // character; the table keeps every character in its plane, so the text keeps its length and

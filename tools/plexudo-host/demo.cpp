@@ -310,6 +310,19 @@ bool OfferAnotherTry(const Step& step, const CaseResult&) {
 
 std::filesystem::path DefaultDemoLibrary() { return DataFolder() / "demo-library.db"; }
 
+bool PrepareDemoLibrary(const std::filesystem::path& library, std::ostream& out) {
+  std::filesystem::create_directories(library.parent_path());
+  bool made = !std::filesystem::exists(library);
+  if (!made && OlderDemoLibrary(library)) {
+    out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
+    std::filesystem::remove(library);
+    std::filesystem::remove_all(library.string() + ".files");
+    made = true;
+  }
+  if (made) BuildLibraryFile(library);
+  return made;
+}
+
 int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out) {
   const auto library = std::filesystem::absolute(options.library.empty() ? DefaultDemoLibrary() : options.library);
   const auto capture = library.parent_path() / "capture";
@@ -324,14 +337,7 @@ int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out
       std::filesystem::remove_all(capture);
     }
     std::filesystem::create_directories(capture);
-    made = !std::filesystem::exists(library);
-    if (!made && OlderDemoLibrary(library)) {
-      out << "demo library " << library.string() << " was made by an older build: it is made anew\n";
-      std::filesystem::remove(library);
-      std::filesystem::remove_all(library.string() + ".files");
-      made = true;
-    }
-    if (made) BuildLibraryFile(library);
+    made = PrepareDemoLibrary(library, out);
   } catch (const std::filesystem::filesystem_error& error) {
     const std::string from = options.library.empty() ? "the demo library ($XDG_DATA_HOME, else $HOME)" : "--library";
     throw std::runtime_error(from + ": " + error.path1().string() + ": " + error.code().message());

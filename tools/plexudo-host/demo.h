@@ -18,6 +18,9 @@ struct DemoOptions {
 // The default library file: $XDG_DATA_HOME/plexudo/demo-library.db, else
 // ~/.local/share/plexudo/demo-library.db.
 std::filesystem::path DefaultDemoLibrary();
+// Makes the demo library at `library` when it is missing or was made by an older build (saying
+// so on `out`); answers whether it was made now.
+bool PrepareDemoLibrary(const std::filesystem::path& library, std::ostream& out);
 
 int RunDemo(PlexudoModule& module, const DemoOptions& options, std::ostream& out);
 

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "check.h"
 #include "demo.h"
 #include "interrupt.h"
 #include "isolated_run.h"
@@ -219,6 +220,13 @@ int main(int argc, char** argv) {
   windows.Add(run);
   windows.Add(sweep);
 
+  auto* check = app.add_subcommand("check",
+                                   "check that the plug-in reaches the DM from here: log in as the host does and "
+                                   "report each step (the component, the DM client, the log-in, the libraries "
+                                   "and profile forms, RequiresRecordInFile, optionally a filing)");
+  CheckCommand check_command;
+  AddCheckOptions(*check, check_command);
+
   if (const int code = UnknownCommand(argc, argv, app)) return code;
   try {
     app.parse(argc, argv);
@@ -235,6 +243,10 @@ int main(int argc, char** argv) {
     std::cout << "plexudo-host " << PLEXUDO_VERSION << "\n"
               << "host contract: module interface version " << plexudo::kModuleInterfaceVersion << "\n";
     return kAllHeld;
+  }
+  if (*check) {
+    check_command.module_file = module_file;
+    return RunCheckCommand(check_command, std::cout, std::cerr);
   }
   if (app.get_subcommands().empty()) {
     std::string names;

@@ -906,6 +906,8 @@ std::optional<std::string> LibraryFileProblem(const std::filesystem::path& file)
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     problem = db ? sqlite3_errmsg(db) : "cannot open it";
   } else {
+    // A library another program is writing is waited for, as the library itself waits.
+    sqlite3_busy_timeout(db, 5000);
     // A file cut short, or another kind of file, fails the check; a database of another program
     // lacks the library's tables.
     sqlite3_stmt* check = nullptr;

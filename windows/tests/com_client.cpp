@@ -106,12 +106,9 @@ HRESULT HostObject::InvokeEx(DISPID id, LCID, WORD, DISPPARAMS* parameters, VARI
 
 namespace {
 std::wstring TextOf(VARIANT* argument) {
-  VARIANT text;
-  VariantInit(&text);
-  VariantChangeType(&text, argument, 0, VT_BSTR);
-  std::wstring value = ToWide(V_BSTR(&text));
-  VariantClear(&text);
-  return value;
+  Variant text;
+  VariantChangeType(text.get(), argument, 0, VT_BSTR);
+  return ToWide(V_BSTR(&text));
 }
 }  // namespace
 
@@ -187,8 +184,7 @@ void CallByName(IDispatch* object, const wchar_t* name, std::vector<VARIANT*> ar
   DISPPARAMS parameters{references.data(), nullptr, static_cast<UINT>(references.size()), 0};
   EXCEPINFO exception{};
   UINT argument_error = 0;
-  VariantInit(&result.value);
-  result.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, &result.value, &exception,
+  result.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result.value.put(), &exception,
                              &argument_error);
   if (result.hr == DISP_E_EXCEPTION) {
     result.description = ToWide(exception.bstrDescription);

@@ -131,9 +131,8 @@ LONG LowerBound(SAFEARRAY* array);
 // engines pass each one as a VT_VARIANT | VT_BYREF to a VARIANT of the script's.
 struct LateResult {
   HRESULT hr = S_OK;
-  VARIANT value{};
+  Variant value;
   std::wstring description;  // from EXCEPINFO
-  ~LateResult() { VariantClear(&value); }
 };
 void CallByName(IDispatch* object, const wchar_t* name, std::vector<VARIANT*> arguments, LateResult& result,
                 WORD flags = DISPATCH_METHOD);

@@ -114,6 +114,12 @@ else
 fi
 # ---- end of the scenario corpus ----
 
+# ---- the connection check: plexudo-check.exe against the test DM (windows/check/tests/run.sh) ----
+if [ -f "$build/plexudo-check.exe" ]; then
+  step "plexudo-check.exe"
+  bash "$here/../check/tests/run.sh" "$build" || fail "plexudo-check.exe"
+fi
+
 step "regsvr32 /u Plexudo.dll"
 (cd "$build" && "${wine_tools[@]}" "$regsvr32" /s /u Plexudo.dll) || fail "unregistration"
 if wine reg query 'HKCR\Plexudo.Connection_Class' >/dev/null 2>&1; then fail "a ProgID key is left after unregistration"; fi

@@ -10,6 +10,7 @@
 #include <olectl.h>
 
 #include <atomic>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <utility>
@@ -180,7 +181,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
+void LoadScriptOnce();
+
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  LoadScriptOnce();
   for (const Published& published : kObjects) {
     if (!IsEqualCLSID(clsid, *published.clsid)) continue;
     auto* factory = new Factory(published.class_name);
@@ -278,3 +282,60 @@ extern "C" __declspec(dllexport) const wchar_t* TestDmJournalEntry(int index) {
 
 // The client stops: every object made so far fails from now on; objects made later work.
 extern "C" __declspec(dllexport) void TestDmStop() { ++table().generation; }
+
+// A program that cannot call the exports above (plexudo-check.exe, which only knows Plexudo.dll)
+// gets its answers from a script file named by PLEXUDO_TEST_DM_SCRIPT, read when the first object
+// is made. One answer a line, UTF-8, "#" starts a comment:
+//   text <member> <text to the end of the line>     long <member> <number>
+//   object <member> <class>                         call <call as journalled> <class>
+//   raise <member> <number> <description>
+void LoadScriptOnce() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  wchar_t file[MAX_PATH] = {};
+  if (!GetEnvironmentVariableW(L"PLEXUDO_TEST_DM_SCRIPT", file, MAX_PATH)) return;
+  HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  std::string bytes;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(handle, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+  CloseHandle(handle);
+  std::wstring text(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                            nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                      static_cast<int>(text.size()));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    if (line.empty() || line[0] == L'#') continue;
+    // The next word, and the rest after it.
+    auto word = [](std::wstring& rest) {
+      const size_t space = rest.find(L' ');
+      std::wstring first = rest.substr(0, space);
+      rest = space == std::wstring::npos ? L"" : rest.substr(space + 1);
+      return first;
+    };
+    std::wstring rest = line;
+    const std::wstring kind = word(rest);
+    const std::wstring member = word(rest);
+    if (kind == L"text") {
+      TestDmAnswerText(member.c_str(), rest.c_str());
+    } else if (kind == L"long") {
+      TestDmAnswerLong(member.c_str(), std::wcstol(rest.c_str(), nullptr, 10));
+    } else if (kind == L"object") {
+      TestDmAnswerObject(member.c_str(), rest.c_str());
+    } else if (kind == L"call") {
+      TestDmAnswerObjectForCall(member.c_str(), rest.c_str());
+    } else if (kind == L"raise") {
+      const std::wstring number = word(rest);
+      TestDmRaise(member.c_str(), std::wcstol(number.c_str(), nullptr, 10), rest.c_str());
+    }
+  }
+}
