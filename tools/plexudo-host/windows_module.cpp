@@ -1185,7 +1185,8 @@ WindowsSession::WindowsSession(std::filesystem::path build_folder, std::string a
   const std::string prefix = (folder / "wineprefix").string();
   ::setenv("WINEPREFIX", prefix.c_str(), 1);
   if (!std::getenv("WINEDEBUG")) ::setenv("WINEDEBUG", "-all", 1);
-  ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  // A Windows host that crashes ends at once, without Wine's debugger waiting for a person.
+  ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winedbg.exe=d", 1);
   display_ = StartDisplay();
   try {
     // A prefix made before Wine's 32-bit loader was installed has no syswow64 and no longer starts.
