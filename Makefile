@@ -5,7 +5,7 @@ REL_DIR   ?= build-release
 BENCH_DIR ?= build-bench
 JOBS      ?= $(shell nproc)
 PACKAGES  := cmake g++ make pkg-config libgtest-dev libgmock-dev libsqlite3-dev libyaml-cpp-dev libcli11-dev libxml2-utils \
-             nlohmann-json3-dev libpugixml-dev libedit-dev help2man man-db python3
+             nlohmann-json3-dev libpugixml-dev libedit-dev help2man man-db python3 nodejs
 # Plexudo.dll for 64- and 32-bit Windows: cross-built with MinGW-w64 into $(WIN_DIR)/x64 and
 # $(WIN_DIR)/x86, tested under Wine (32-bit programs by Debian's wine32), packaged with wixl.
 # Linux `make test` needs none of these.

@@ -1,13 +1,19 @@
-// Runs every benchmark, then prints each row as the ratio of its time to its baseline's time,
-// both measured in this run, and the memory rows. Nothing here fails on a time.
+// Runs every row: its measured side and its baseline interleaved, repetition after repetition,
+// then prints each row's median ratio with the lowest and highest, the memory rows and the sync
+// counts. Nothing here fails on a time.
+//
+//   plexudo_bench [--filter=TEXT] [--reps=N] [--min-time=SECONDS]
 #include <malloc.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <map>
 #include <new>
 #include <thread>
 
@@ -16,19 +22,25 @@
 namespace {
 std::atomic<size_t> live_bytes{0};
 std::atomic<size_t> peak_bytes{0};
+std::atomic<size_t> disk_syncs{0};
+
+std::atomic<bool> tracking_peak{false};  // only the memory rows follow the peak
 
 void* Counted(void* block) {
   if (!block) throw std::bad_alloc();
-  const size_t now = live_bytes.fetch_add(malloc_usable_size(block)) + malloc_usable_size(block);
-  size_t peak = peak_bytes.load();
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+  const size_t size = malloc_usable_size(block);
+  const size_t now = live_bytes.fetch_add(size, std::memory_order_relaxed) + size;
+  if (tracking_peak.load(std::memory_order_relaxed)) {
+    size_t peak = peak_bytes.load();
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+    }
   }
   return block;
 }
 
 void Uncounted(void* block) noexcept {
   if (!block) return;
-  live_bytes.fetch_sub(malloc_usable_size(block));
+  live_bytes.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
   std::free(block);
 }
 }  // namespace
@@ -39,6 +51,17 @@ void operator delete(void* block) noexcept { Uncounted(block); }
 void operator delete[](void* block) noexcept { Uncounted(block); }
 void operator delete(void* block, size_t) noexcept { Uncounted(block); }
 void operator delete[](void* block, size_t) noexcept { Uncounted(block); }
+
+// Every sync of the process comes through here (SQLite's included, which the executable's own
+// definition takes the place of), and is counted before it goes to the kernel.
+extern "C" int fdatasync(int fd) __THROW {
+  disk_syncs.fetch_add(1);
+  return static_cast<int>(syscall(SYS_fdatasync, fd));
+}
+extern "C" int fsync(int fd) __THROW {
+  disk_syncs.fetch_add(1);
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace plexudo::bench {
 
@@ -52,16 +75,18 @@ std::vector<MemoryRow>& MemoryRows() {
   return rows;
 }
 
-void Register(const std::string& name, std::function<std::function<void()>()> prepare) {
-  benchmark::RegisterBenchmark(name.c_str(), [prepare](benchmark::State& state) {
-    const std::function<void()> body = prepare();
-    for (auto _ : state) body();
-  });
+std::vector<CountRow>& CountRows() {
+  static std::vector<CountRow> rows;
+  return rows;
 }
 
 size_t LiveHeap() { return live_bytes.load(); }
 size_t PeakHeap() { return peak_bytes.load(); }
-void ResetPeak() { peak_bytes.store(live_bytes.load()); }
+void ResetPeak() {
+  tracking_peak.store(true);
+  peak_bytes.store(live_bytes.load());
+}
+size_t DiskSyncs() { return disk_syncs.load(); }
 
 std::string Bytes(double bytes) {
   char text[32];
@@ -77,17 +102,42 @@ std::string Bytes(double bytes) {
 
 namespace {
 
-// The console report as usual, and each run's time per iteration kept by name.
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
+using Clock = std::chrono::steady_clock;
+
+// Seconds per run of a side, over iterations runs.
+double Time(const Side& side, size_t iterations) {
+  if (!side.before) {
+    const auto start = Clock::now();
+    for (size_t i = 0; i < iterations; ++i) side.run();
+    return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(iterations);
   }
-  std::map<std::string, double> seconds;
-};
+  double total = 0;
+  for (size_t i = 0; i < iterations; ++i) {
+    side.before();
+    const auto start = Clock::now();
+    side.run();
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  return total / static_cast<double>(iterations);
+}
+
+// Runs enough for one repetition to take about min_time.
+size_t Iterations(const Side& side, double min_time) {
+  size_t iterations = 1;
+  for (;;) {
+    const double each = Time(side, iterations);
+    const double total = each * static_cast<double>(iterations);
+    if (total >= min_time / 4 || iterations >= (size_t{1} << 30))
+      return std::max<size_t>(1, static_cast<size_t>(min_time / std::max(each, 1e-9)));
+    iterations *= 8;
+  }
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 std::string Duration(double seconds) {
   char text[32];
@@ -111,7 +161,16 @@ std::string Machine() {
       cpu = line.substr(line.find(':') + 2);
       break;
     }
-  return cpu + ", " + std::to_string(std::thread::hardware_concurrency()) + " threads";
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  char text[64];
+  std::snprintf(text, sizeof text, ", %u threads, load average %.1f", std::thread::hardware_concurrency(), load);
+  return cpu + text;
+}
+
+const char* Verdict(double value, double target) {
+  if (target <= 0) return "";
+  return value <= target ? "met" : "MISSED";
 }
 
 }  // namespace
@@ -119,32 +178,77 @@ std::string Machine() {
 
 int main(int argc, char** argv) {
   using namespace plexudo::bench;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::string filter;
+  int reps = 7;
+  double min_time = 0.05;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind("--filter=", 0) == 0) {
+      filter = argument.substr(9);
+    } else if (argument.rfind("--reps=", 0) == 0) {
+      reps = std::max(5, std::atoi(argument.c_str() + 7));
+    } else if (argument.rfind("--min-time=", 0) == 0) {
+      min_time = std::atof(argument.c_str() + 11);
+    } else {
+      std::fprintf(stderr, "usage: %s [--filter=TEXT] [--reps=N (at least 5)] [--min-time=SECONDS]\n", argv[0]);
+      return 1;
+    }
+  }
   RegisterPlaceholderBenchmarks();
   RegisterConnectionBenchmarks();
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nRatios, each against its baseline measured in this run (%s)\n\n", Machine().c_str());
-  std::printf("| %-46s | %10s | %10s | %8s | %-7s |\n", "Row", "Measured", "Baseline", "Ratio", "Target");
-  std::printf("|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
-              std::string(12, '-').c_str(), std::string(10, '-').c_str(), std::string(9, '-').c_str());
+  std::printf("Each row: measured and baseline interleaved, %d repetitions of about %.2f s a side; the ratio is\n"
+              "the median of the repetitions' ratios, with the lowest and the highest.\n%s\n\n",
+              reps, min_time, Machine().c_str());
+  std::printf("| %-58s | %10s | %10s | %8s | %-17s | %-7s | %-6s |\n", "Row", "Measured", "Baseline", "Ratio",
+              "Spread", "Target", "");
+  std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(12, '-').c_str(), std::string(10, '-').c_str(), std::string(19, '-').c_str(),
+              std::string(9, '-').c_str(), std::string(8, '-').c_str());
+  std::fflush(stdout);
   for (const Row& row : Rows()) {
-    const auto subject = reporter.seconds.find(row.subject);
-    const auto baseline = reporter.seconds.find(row.baseline);
-    if (subject == reporter.seconds.end() || baseline == reporter.seconds.end()) continue;  // filtered out
-    std::printf("| %-46s | %10s | %10s | %7.2fx | %-7s |\n", row.label.c_str(), Duration(subject->second).c_str(),
-                Duration(baseline->second).c_str(), subject->second / baseline->second, row.target.c_str());
+    if (!filter.empty() && row.label.find(filter) == std::string::npos) continue;
+    const Pair pair = row.prepare();
+    const size_t measured_runs = Iterations(pair.measured, min_time);
+    const size_t baseline_runs = Iterations(pair.baseline, min_time);
+    std::vector<double> measured, baseline, ratios;
+    for (int rep = 0; rep < reps; ++rep) {
+      measured.push_back(Time(pair.measured, measured_runs));
+      baseline.push_back(Time(pair.baseline, baseline_runs));
+      ratios.push_back(measured.back() / baseline.back());
+    }
+    const double ratio = Median(ratios);
+    char spread[48], target[32] = "";
+    std::snprintf(spread, sizeof spread, "%.2fx - %.2fx", *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()));
+    if (row.target > 0) std::snprintf(target, sizeof target, "<= %gx", row.target);
+    std::printf("| %-58s | %10s | %10s | %7.2fx | %-17s | %-7s | %-6s |\n", row.label.c_str(),
+                Duration(Median(measured)).c_str(), Duration(Median(baseline)).c_str(), ratio, spread, target,
+                Verdict(ratio, row.target));
+    std::fflush(stdout);
+  }
+  if (!CountRows().empty()) {
+    std::printf("\nDisk syncs (fdatasync and fsync of this process, SQLite's included)\n\n");
+    std::printf("| %-60s | %10s | %-7s | %-6s |\n", "Row", "Counted", "Target", "");
+    std::printf("|%s|%s|%s|%s|\n", std::string(62, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(8, '-').c_str());
+    for (const CountRow& row : CountRows()) {
+      if (!filter.empty() && row.label.find(filter) == std::string::npos) continue;
+      const double count = row.measure();
+      char target[32] = "";
+      if (row.target > 0) std::snprintf(target, sizeof target, "<= %g", row.target);
+      std::printf("| %-60s | %10.1f | %-7s | %-6s |\n", row.label.c_str(), count, target, Verdict(count, row.target));
+    }
   }
   if (std::getenv("PLEXUDO_BENCH_NO_MEMORY") == nullptr) {
     std::printf("\nMemory (operator new and delete of this process)\n\n");
     std::printf("| %-60s | %-28s |\n", "Row", "Measured");
     std::printf("|%s|%s|\n", std::string(62, '-').c_str(), std::string(30, '-').c_str());
-    for (const MemoryRow& row : MemoryRows())
+    for (const MemoryRow& row : MemoryRows()) {
+      if (!filter.empty() && row.label.find(filter) == std::string::npos) continue;
       std::printf("| %-60s | %-28s |\n", row.label.c_str(), row.measure().c_str());
+    }
   }
   ReleaseConnectionBenchmarks();
-  benchmark::Shutdown();
   return 0;
 }

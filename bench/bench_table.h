@@ -1,6 +1,8 @@
 #pragma once
-// The benchmarks' shared parts: each row of the table pairs a measured benchmark with the
-// baseline it is compared against in the same run; the heap is counted for the memory rows.
+// The benchmarks' shared parts. Each row pairs what is measured with its baseline; the two run
+// interleaved (measured, baseline, measured, baseline, ...) in the same repetitions, and the row
+// shows the median of the repetitions' ratios with their spread. The heap is counted for the
+// memory rows, and the process's disk syncs for the sync rows.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -10,11 +12,21 @@
 
 namespace plexudo::bench {
 
+// One side of a row: run is timed; before, when given, runs untimed before each run.
+struct Side {
+  std::function<void()> run;
+  std::function<void()> before;
+};
+
+struct Pair {
+  Side measured;
+  Side baseline;
+};
+
 struct Row {
-  std::string label;     // what is compared
-  std::string subject;   // benchmark name of what is measured
-  std::string baseline;  // benchmark name of what it is compared with
-  std::string target;    // e.g. "<= 3x", or "" for none
+  std::string label;                // what is compared
+  double target = 0;                // the most the median ratio may be; 0 for none
+  std::function<Pair()> prepare;    // sets up, untimed, and answers the two sides
 };
 
 struct MemoryRow {
@@ -22,18 +34,25 @@ struct MemoryRow {
   std::function<std::string()> measure;  // runs once, answers the figure as text
 };
 
+// A figure counted rather than timed, with the most it may be.
+struct CountRow {
+  std::string label;
+  double target = 0;
+  std::function<double()> measure;
+};
+
 std::vector<Row>& Rows();
 std::vector<MemoryRow>& MemoryRows();
-
-// Registers a benchmark. Each time it runs, prepare sets up what it needs, untimed, and answers
-// the body that is timed once per iteration.
-void Register(const std::string& name, std::function<std::function<void()>()> prepare);
+std::vector<CountRow>& CountRows();
 
 // The heap of this process as counted by operator new and delete: bytes live now, and the most
 // bytes live since the last ResetPeak.
 size_t LiveHeap();
 size_t PeakHeap();
 void ResetPeak();
+
+// fdatasync and fsync calls made by this process so far, by any library in it.
+size_t DiskSyncs();
 
 std::string Bytes(double bytes);
 

@@ -1,5 +1,10 @@
-// A reused connect against EDocs_Class::Connect alone, and an import against
-// std::filesystem::copy_file of the same file; the heap over many of each.
+// A first log-in against the DM client's own calls for it; an import against cp of the same
+// file; the output and upload steps on a library file against the same file copy and the DM
+// client's own calls; the disk syncs per filed document; the heap over many connects and imports.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,8 +40,19 @@ constexpr size_t kFilingBed = static_cast<size_t>(-1);
 
 // The reference platform with a connected plug-in; one at a time, kept between benchmarks that
 // share it. The host's log is silent, so the plug-in's own costs are measured.
+// The filing bed keeps its library in a file, as a DM server does, so that commits reach the disk.
+std::filesystem::path LibraryFile() {
+  static const std::filesystem::path file = [] {
+    const auto folder = std::filesystem::temp_directory_path() / ("plexudo-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    return folder / "library.db";
+  }();
+  return file;
+}
+
 struct Bed {
-  explicit Bed(size_t file_size) : file_size(file_size) {
+  explicit Bed(size_t file_size)
+      : file_size(file_size), tb(file_size == kFilingBed ? LibraryFile() : std::filesystem::path()) {
     tb.store->AddLibrary(kLibrary);
     tb.store->AddUser(kUser, kPassword, kLibrary);
     if (file_size == kFilingBed) {
@@ -80,9 +96,57 @@ struct Bed {
       upload->IUpload_GetBuiltinUploadFields(upload_fields);
       for (UploadField& field : upload_fields)
         if (field.name == L"DOCNAME") field.value = L"scan";
-      dm_application = tb.dm->CreateApplication();
-      dm_application->LogIn(kLibrary, kUser, kPassword);
     }
+    dm_application = tb.dm->CreateApplication();
+    dm_application->LogIn(kLibrary, kUser, kPassword);
+  }
+
+  // A first log-in: the plug-in's wrapper holds no DM objects before it.
+  void FirstConnect() {
+    std::vector<PluginParameter> copy = parameters;
+    if (!connection.IConnection_Connect(copy)) throw HandledError(1, L"the benchmark's connect failed");
+  }
+
+  // The DM client's own calls for a first log-in, on objects made afresh.
+  void ConnectThroughDm() {
+    auto application = tb.dm->CreateApplication();
+    auto session = tb.dm->CreateSession();
+    application->LogIn(kLibrary, kUser, kPassword);
+    if (application->ErrNumber() != 0) throw HandledError(1, L"the benchmark's log-in failed");
+    session->StartSession();
+    dm_application = application;
+    dm_session = session;
+  }
+
+  // Before each of the two: the log-in before it is ended, the plug-in's and the DM's alike.
+  void EndLogIns() {
+    edocs->Disconnect();
+    dm_application.reset();
+    dm_session.reset();
+    tb.screen->ClearRecords();
+    tb.dm->journal().Clear();
+  }
+
+  // The version file read through, so the page cache holds it for both sides alike, and the
+  // copies of the run before removed.
+  void WarmImport() const {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(import_folder)) std::filesystem::remove(entry.path());
+  }
+
+  void CopyWithCp() const {
+    const std::string source = file.string(), target = (import_folder / "copy.pdf").string();
+    char* arguments[] = {const_cast<char*>("cp"), const_cast<char*>(source.c_str()), const_cast<char*>(target.c_str()),
+                         nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "cp", nullptr, nullptr, arguments, environ) != 0)
+      throw HandledError(1, L"cp could not be started");
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw HandledError(1, L"cp failed");
   }
 
   // The output step files the scan; the operator accepts the DM's profile form as it comes.
@@ -160,6 +224,7 @@ struct Bed {
   std::shared_ptr<IUpload> upload;
   std::vector<UploadField> upload_fields;
   std::shared_ptr<dm::Application> dm_application;
+  std::shared_ptr<dm::Session> dm_session;
 };
 
 std::unique_ptr<Bed>& CurrentBed() {
@@ -180,24 +245,44 @@ Bed& BedFor(size_t file_size) {
 }  // namespace
 
 // Before the process's own objects go: the reference platform puts them back as it ends.
-void ReleaseConnectionBenchmarks() { CurrentBed().reset(); }
+void ReleaseConnectionBenchmarks() {
+  CurrentBed().reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(LibraryFile().parent_path(), ignored);
+}
 
 void RegisterConnectionBenchmarks() {
-  Register("connect/IConnection_Connect reused", [] {
-    Bed* bed = &BedFor(0);
-    return [bed] {
-      std::vector<PluginParameter> parameters = bed->parameters;
-      benchmark::DoNotOptimize(bed->connection.IConnection_Connect(parameters));
-    };
-  });
-  Register("connect/EDocs_Class::Connect", [] {
-    Bed* bed = &BedFor(0);
-    return [bed] {
-      std::wstring error;
-      benchmark::DoNotOptimize(bed->edocs->Connect(kLibrary, kUser, kPassword, error));
-    };
-  });
-  Rows().push_back({"reused connect", "connect/IConnection_Connect reused", "connect/EDocs_Class::Connect", ""});
+  Rows().push_back({"first log-in: IConnection_Connect / the DM client's calls", 1.02, [] {
+                      Bed* bed = &BedFor(0);
+                      return Pair{{[bed] { bed->FirstConnect(); }, [bed] {
+                                     bed->Reinstall();
+                                     bed->EndLogIns();
+                                   }},
+                                  {[bed] { bed->ConnectThroughDm(); }, [bed] { bed->EndLogIns(); }}};
+                    }});
+
+  // A user name of "<<(A)>><<" repeated, the host answering "X" for "<<(A)>>": 16,000 of them
+  // against 4,000. The log-in is refused either way; what grows is the plug-in's part.
+  Rows().push_back({"connect, user name of 16,000 \"<<(A)>><<\" / of 4,000", 6, [] {
+                      Bed* bed = &BedFor(0);
+                      bed->tb.settings->Set(reference::kPlaceholderPath, L"<<(A)>>", L"X");
+                      auto connect_as = [bed](size_t repeats) {
+                        std::wstring user;
+                        for (size_t i = 0; i < repeats; ++i) user += L"<<(A)>><<";
+                        std::vector<PluginParameter> parameters = bed->parameters;
+                        for (PluginParameter& p : parameters)
+                          if (p.identifier == L"username") p.value = user;
+                        return Side{[bed, parameters] {
+                                      std::vector<PluginParameter> copy = parameters;
+                                      benchmark::DoNotOptimize(bed->connection.IConnection_Connect(copy));
+                                    },
+                                    [bed] {
+                                      bed->Reinstall();
+                                      bed->EndLogIns();
+                                    }};
+                      };
+                      return Pair{connect_as(16'000), connect_as(4'000)};
+                    }});
 
   struct Size {
     const char* name;
@@ -205,38 +290,41 @@ void RegisterConnectionBenchmarks() {
   };
   for (const Size& size : {Size{"1 MB", 1'000'000}, Size{"100 MB", 100'000'000}, Size{"1 GB", 1'000'000'000}}) {
     const size_t bytes = size.bytes;
-    Register(std::string("import/") + size.name, [bytes] {
-      Bed* bed = &BedFor(bytes);
-      return [bed] { bed->Import(); };
-    });
-    Register(std::string("copy_file/") + size.name, [bytes] {
-      Bed* bed = &BedFor(bytes);
-      // The old copy goes first, as the import's rename over its target drops the old file.
-      return [bed] {
-        std::filesystem::remove(bed->import_folder / "copy.pdf");
-        std::filesystem::copy_file(bed->file, bed->import_folder / "copy.pdf");
-      };
-    });
-    Rows().push_back({std::string("import, ") + size.name, std::string("import/") + size.name,
-                      std::string("copy_file/") + size.name, ""});
+    Rows().push_back({std::string("import, ") + size.name + ": IImport_ImportDocument / cp", 1.02, [bytes] {
+                        Bed* bed = &BedFor(bytes);
+                        return Pair{{[bed] { bed->Import(); }, [bed] {
+                                       bed->Reinstall();
+                                       bed->WarmImport();
+                                     }},
+                                    {[bed] { bed->CopyWithCp(); }, [bed] { bed->WarmImport(); }}};
+                      }});
   }
 
-  Register("output/IOutput_OutputDocument", [] {
-    Bed* bed = &BedFor(kFilingBed);
-    return [bed] { bed->Output(); };
-  });
-  Register("output/the DM client's calls", [] {
-    Bed* bed = &BedFor(kFilingBed);
-    return [bed] { bed->FileThroughDm(); };
-  });
-  Register("upload/IUpload_UploadDocument", [] {
-    Bed* bed = &BedFor(kFilingBed);
-    return [bed] { bed->Upload(); };
-  });
-  Rows().push_back({"output, a new document of 100 KB", "output/IOutput_OutputDocument", "output/the DM client's calls",
-                    ""});
-  Rows().push_back({"upload, a new document of 100 KB", "upload/IUpload_UploadDocument", "output/the DM client's calls",
-                    ""});
+  Rows().push_back({"output, 100 KB on a library file: IOutput_OutputDocument / DM calls", 0, [] {
+                      Bed* bed = &BedFor(kFilingBed);
+                      return Pair{{[bed] { bed->Output(); }, [bed] { bed->Reinstall(); }},
+                                  {[bed] { bed->FileThroughDm(); }, {}}};
+                    }});
+  Rows().push_back({"upload, 100 KB on a library file: IUpload_UploadDocument / DM calls", 0, [] {
+                      Bed* bed = &BedFor(kFilingBed);
+                      return Pair{{[bed] { bed->Upload(); }, [bed] { bed->Reinstall(); }},
+                                  {[bed] { bed->FileThroughDm(); }, {}}};
+                    }});
+
+  // Disk syncs per filed document, over 20 documents each.
+  auto syncs_per_document = [](void (Bed::*file)()) {
+    Bed& bed = BedFor(kFilingBed);
+    (bed.*file)();
+    const size_t before = DiskSyncs();
+    for (int i = 0; i < 20; ++i) (bed.*file)();
+    return static_cast<double>(DiskSyncs() - before) / 20;
+  };
+  CountRows().push_back({"syncs per document, the output step (IOutput_OutputDocument)", 7,
+                         [syncs_per_document] { return syncs_per_document(&Bed::Output); }});
+  CountRows().push_back({"syncs per document, the upload step (IUpload_UploadDocument)", 7,
+                         [syncs_per_document] { return syncs_per_document(&Bed::Upload); }});
+  CountRows().push_back({"syncs per document, the DM client's own calls", 0,
+                         [syncs_per_document] { return syncs_per_document(&Bed::FileThroughDm); }});
 
   MemoryRows().push_back({"heap growth over 10,000 reused connects", [] {
                             Bed& bed = BedFor(0);

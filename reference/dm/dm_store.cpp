@@ -1,7 +1,10 @@
 #include "reference/dm/dm_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "foundation/handled_error.h"
@@ -125,6 +128,15 @@ std::shared_ptr<DmStore> DmStore::OpenFile(const std::filesystem::path& db_file)
     sqlite3_close(db);
     throw HandledError(dm_error::kSqlFailed, FromUtf8("Cannot open library database " + db_file.string() + ": " + message));
   }
+  // Each commit is one append to the write-ahead log and one sync of it; a process killed at any
+  // moment leaves the last commit whole.
+  for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
+    if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(db);
+      sqlite3_close(db);
+      throw HandledError(dm_error::kSqlFailed, FromUtf8("Cannot open library database " + db_file.string() + ": " + message));
+    }
+  }
   std::filesystem::path storage = std::filesystem::absolute(db_file);
   storage += ".files";
   return std::shared_ptr<DmStore>(new DmStore(db, storage));
@@ -167,6 +179,28 @@ void DmStore::CreateSchema() {
   Transaction t(db_);
   Exec(db_, kSchema);
   t.Commit();
+}
+
+std::error_code DmStore::CopyIntoStorage(const std::filesystem::path& source,
+                                         const std::filesystem::path& target) const {
+  std::string name(1, '.');
+  name += target.filename().string();
+  name += ".partial";
+  const std::filesystem::path partial = target.parent_path() / name;
+  std::error_code ec;
+  std::filesystem::copy_file(source, partial, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    // The content is on the disk before the name points at it.
+    const int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fdatasync(fd) != 0) ec = std::error_code(errno, std::generic_category());
+    if (fd >= 0) ::close(fd);
+  }
+  if (!ec) std::filesystem::rename(partial, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+  }
+  return ec;
 }
 
 std::filesystem::path DmStore::LibraryFolder(const std::wstring& library) const {
@@ -391,8 +425,8 @@ int32_t DmStore::AddDocument(const std::wstring& library, const std::wstring& fo
     throw HandledError(dm_error::kInvalidArgument, L"Document number " + std::to_wstring(chosen) + L" is out of range.");
   Statement s(*statements_, "INSERT INTO documents(number, library_id, form_name) VALUES(?,?,?)");
   s.Bind(1, chosen).Bind(2, library_id).Bind(3, form_name).Run();
-  t.Commit();
   UpdateColumns(static_cast<int32_t>(chosen), columns);
+  t.Commit();
   return static_cast<int32_t>(chosen);
 }
 

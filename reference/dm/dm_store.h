@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,10 @@ class DmStore {
   // Runs build with every change it makes in one transaction, so a library written to a file
   // is synced once rather than once a statement; when build raises, none of its changes stay.
   void InOneTransaction(const std::function<void()>& build);
+  // Copies source to target in the storage: to a hidden partial file beside target, synced, then
+  // renamed, so target is never a cut file. On failure the partial file is removed and target
+  // is as it was.
+  std::error_code CopyIntoStorage(const std::filesystem::path& source, const std::filesystem::path& target) const;
   // The folder that holds one library's version files.
   std::filesystem::path LibraryFolder(const std::wstring& library) const;
 

@@ -434,24 +434,27 @@ class ProfileImpl : public dm::Profile, ObjectBase {
       auto it = profile_->values.find(name);
       if (it != profile_->values.end() && it->second.empty()) it->second = profile_->user_id;
     }
+    // One commit for the whole save; when any part fails, nothing of it stays.
     const bool is_new = profile_->number == 0;
-    if (is_new) {
-      profile_->number = store.AddDocument(profile_->library, profile_->form.name, profile_->values);
-    } else {
-      store.UpdateColumns(profile_->number, profile_->values);
-    }
-    for (int32_t parent : profile_->new_parents) store.AddParent(profile_->number, parent);
+    int32_t number = profile_->number;
+    store.InOneTransaction([&] {
+      if (is_new) {
+        number = store.AddDocument(profile_->library, profile_->form.name, profile_->values);
+      } else {
+        store.UpdateColumns(number, profile_->values);
+      }
+      for (int32_t parent : profile_->new_parents) store.AddParent(number, parent);
+      if (profile_->trustees_changed) store.SetTrustees(number, profile_->trustees);
+      // A new document gets its first version, whose file the caller writes; a folder has none.
+      if (is_new && Value(L"APP_ID") != L"FOLDER") {
+        const auto application = store.Application(profile_->library, Value(L"APP_ID"));
+        store.AddVersion(number, Value(L"AUTHOR_ID"), Value(L"TYPIST_ID"), L"",
+                         application ? application->extension : L"");
+      }
+    });
+    profile_->number = number;
     profile_->new_parents.clear();
-    if (profile_->trustees_changed) {
-      store.SetTrustees(profile_->number, profile_->trustees);
-      profile_->trustees_changed = false;
-    }
-    // A new document gets its first version, whose file the caller writes; a folder has none.
-    if (is_new && Value(L"APP_ID") != L"FOLDER") {
-      const auto application = store.Application(profile_->library, Value(L"APP_ID"));
-      store.AddVersion(profile_->number, Value(L"AUTHOR_ID"), Value(L"TYPIST_ID"), L"",
-                       application ? application->extension : L"");
-    }
+    profile_->trustees_changed = false;
     return true;
   }
 
@@ -487,16 +490,24 @@ class ProfileImpl : public dm::Profile, ObjectBase {
     }
     // The version is made on the profile as it stands: a value set on it since it was fetched
     // (as "ITEM_TYPE" before a new version) is stored with the version.
-    store.UpdateColumns(profile_->number, profile_->values);
-    const VersionInfo version = store.AddVersion(profile_->number, author_id, typist_id, comment, Extension(path));
-    std::filesystem::copy_file(std::filesystem::path(path), version.file,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
+    // One commit, made once the file is whole in the storage: a failed copy takes the new version
+    // row away with it.
+    struct CopyFailed {};
+    int32_t version_number = 0;
+    try {
+      store.InOneTransaction([&] {
+        store.UpdateColumns(profile_->number, profile_->values);
+        const VersionInfo version = store.AddVersion(profile_->number, author_id, typist_id, comment, Extension(path));
+        ec = store.CopyIntoStorage(std::filesystem::path(path), version.file);
+        if (ec) throw CopyFailed{};
+        store.SetUploadComplete(profile_->number, version.version_number);
+        version_number = version.version_number;
+      });
+    } catch (const CopyFailed&) {
       error_->Set(dm_error::kVersionFailed, L"The file " + path + L" could not be stored: " + FromUtf8(ec.message()));
       return nullptr;
     }
-    store.SetUploadComplete(profile_->number, version.version_number);
-    return std::make_shared<VersionImpl>(state_, error_, profile_->number, version.version_number);
+    return std::make_shared<VersionImpl>(state_, error_, profile_->number, version_number);
   }
 
   std::shared_ptr<ProfileState> profile_;

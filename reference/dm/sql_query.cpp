@@ -1,8 +1,10 @@
 // The DM SQL object. A statement runs verbatim on a private copy of the library's database
 // that holds DOCSADM.SETTINGS (SECTION_NAME, NAME, SETTING) and nothing else, and only if it
-// is one read-only query: the authorizer refuses everything but reading.
+// is one read-only query: the authorizer refuses everything but reading. A statement that runs
+// too long or yields too much stops with an SQL error (the limits below, docs/reference-dm.md).
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cwctype>
 
 #include "reference/dm/dm_objects.h"
@@ -10,6 +12,36 @@
 
 namespace plexudo::reference::detail {
 namespace {
+
+// How far one statement may go.
+constexpr int kStepsPerCheck = 1000;                 // virtual machine steps between two checks
+constexpr int64_t kStepLimit = 10'000'000;           // virtual machine steps in all
+constexpr size_t kRowLimit = 10'000;                 // rows of the result
+constexpr int kValueLimit = 1 << 20;                 // bytes of one text or blob
+constexpr int64_t kMemoryLimit = int64_t{64} << 20;  // SQLite heap the statement may add
+constexpr size_t kResultLimit = size_t{16} << 20;    // bytes of the result's texts
+constexpr auto kTimeLimit = std::chrono::seconds(5);   // for functions that take long per step
+
+// What the progress handler watches; reason says which limit stopped the statement.
+struct Budget {
+  int64_t steps = 0;
+  int64_t memory_at_start = 0;
+  std::chrono::steady_clock::time_point deadline;
+  const wchar_t* reason = nullptr;
+};
+
+int WatchBudget(void* argument) {
+  auto& budget = *static_cast<Budget*>(argument);
+  budget.steps += kStepsPerCheck;
+  if (budget.steps > kStepLimit) {
+    budget.reason = L"it ran past 10,000,000 steps";
+  } else if (sqlite3_memory_used() - budget.memory_at_start > kMemoryLimit) {
+    budget.reason = L"it needed more than 64 MiB of memory";
+  } else if (std::chrono::steady_clock::now() > budget.deadline) {
+    budget.reason = L"it ran longer than 5 seconds";
+  }
+  return budget.reason ? 1 : 0;
+}
 
 int ReadOnlyAuthorizer(void*, int action, const char*, const char*, const char*, const char*) {
   switch (action) {
@@ -94,7 +126,14 @@ class SqlQueryImpl : public dm::SqlQuery, ObjectBase {
       Statement insert(db, "INSERT INTO DOCSADM.SETTINGS(SECTION_NAME, NAME, SETTING) VALUES(?,?,?)");
       insert.Bind(1, row.section).Bind(2, row.name).Bind(3, row.value).Run();
     }
+    // Sorting and temporary tables stay in memory, where the memory limit sees them.
+    Exec(db, "PRAGMA temp_store = MEMORY");
     sqlite3_set_authorizer(db, ReadOnlyAuthorizer, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kValueLimit);
+    Budget budget;
+    budget.memory_at_start = sqlite3_memory_used();
+    budget.deadline = std::chrono::steady_clock::now() + kTimeLimit;
+    sqlite3_progress_handler(db, kStepsPerCheck, WatchBudget, &budget);
 
     const std::string sql = ToUtf8(statement);
     sqlite3_stmt* stmt = nullptr;
@@ -115,7 +154,15 @@ class SqlQueryImpl : public dm::SqlQuery, ObjectBase {
       return Fail(dm_error::kSqlFailed, L"Only queries can run.");
     }
     int rc;
+    size_t result_bytes = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      if (rows_.size() == kRowLimit || result_bytes > kResultLimit) {
+        const std::wstring reason = rows_.size() == kRowLimit ? L"it yields more than 10,000 rows"
+                                                              : L"its result is larger than 16 MiB";
+        sqlite3_finalize(stmt);
+        rows_.clear();
+        return Fail(dm_error::kSqlFailed, L"The statement failed: it was stopped: " + reason);
+      }
       std::vector<dm::Variant> row;
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         switch (sqlite3_column_type(stmt, i)) {
@@ -123,6 +170,7 @@ class SqlQueryImpl : public dm::SqlQuery, ObjectBase {
           case SQLITE_INTEGER: row.push_back(dm::Variant(static_cast<int64_t>(sqlite3_column_int64(stmt, i)))); break;
           default: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            result_bytes += static_cast<size_t>(sqlite3_column_bytes(stmt, i));
             row.push_back(dm::Variant(FromUtf8(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i))))));
           }
         }
@@ -130,7 +178,8 @@ class SqlQueryImpl : public dm::SqlQuery, ObjectBase {
       rows_.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-      const std::wstring message = FromUtf8(sqlite3_errmsg(db));
+      const std::wstring message = budget.reason ? std::wstring(L"it was stopped: ") + budget.reason
+                                                 : FromUtf8(sqlite3_errmsg(db));
       sqlite3_finalize(stmt);
       rows_.clear();
       return Fail(dm_error::kSqlFailed, L"The statement failed: " + message);

@@ -1,6 +1,7 @@
 // Placeholder substitution in texts an administrator configured: the host's system and field
 // placeholders (expanded by asking the host) and the DM-specific "%...%" words.
 #include "foundation/placeholders.h"
+#include "foundation/placeholders_chain.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,12 +24,12 @@ using Traits = std::char_traits<wchar_t>;
 // The characters that end a line for the "." of the system pattern.
 bool IsLineEnd(wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\u2028' || c == L'\u2029'; }
 
-bool IsAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+// The patterns ignore letter case as their regular-expression family does: an ASCII letter
+// matches its other case, and no other character matches an ASCII letter (so neither the long s
+// nor the Kelvin sign is taken for "S" or "K").
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
-char32_t Fold(wchar_t c) { return FoldCase(static_cast<char32_t>(c)); }
-
-// Folded only where a token may start, so texts without one never reach the case tables.
-bool SameLetter(wchar_t c, wchar_t letter) { return c == letter || Fold(c) == Fold(letter); }
+bool SameLetter(wchar_t c, wchar_t letter) { return c == letter || c == (letter | 0x20); }
 
 // The next "<<" at or after from, or npos.
 size_t FindOpening(std::wstring_view text, size_t from) {
@@ -70,141 +71,6 @@ class LastClosingOfLine {
   size_t line_begin_ = 0, line_end_ = 0, last_ = npos;
 };
 
-// The working text of one call, replaced match by match. Each match in turn replaces every
-// occurrence of its own letters, letter case ignored, in the text as it is by then.
-//
-// When the text holds "<<" only where a match starts and ">>" only where one ends, and no answer
-// holds a "<" or ">", the only occurrences of a match are the matches equal to it ignoring case:
-// an occurrence must begin at a "<<" and end at the next ">>". Each match's answer then simply
-// takes the place of every match of its kind, and the text is built once at the end. Anything
-// else is replaced step by step, as the chain is written.
-class ChainedReplacement {
- public:
-  ChainedReplacement(const std::wstring& text, std::vector<PlaceholderMatch> matches)
-      : text_(text), matches_(std::move(matches)), limit_(ExpansionLimit(text.size())), length_(text.size()) {
-    spliced_ = OnlyAtMatches();
-    if (!spliced_) {
-      working_ = text_;
-      return;
-    }
-    // The first match of each kind (equal ignoring case) and how many there are of it.
-    first_of_kind_.resize(matches_.size());
-    kind_count_.assign(matches_.size(), 0);
-    std::unordered_map<std::wstring, size_t> kinds;
-    for (size_t i = 0; i < matches_.size(); ++i) {
-      const size_t first = kinds.try_emplace(FoldCaseText(Match(i)), i).first->second;
-      first_of_kind_[i] = first;
-      ++kind_count_[first];
-    }
-  }
-
-  size_t size() const { return matches_.size(); }
-  std::wstring Match(size_t i) const { return text_.substr(matches_[i].position, matches_[i].length); }
-
-  // Replaces every occurrence of match i by answer. Raises "Out of string space" when the text
-  // would grow past its bound, leaving the text as it was.
-  void Replace(size_t i, const std::wstring& answer) {
-    if (spliced_ && answer.find_first_of(L"<>") != std::wstring::npos) {
-      working_ = Result();
-      spliced_ = false;
-    }
-    if (!spliced_) {
-      ReplaceStep(Match(i), answer);
-      return;
-    }
-    if (first_of_kind_[i] == i) CheckLength(kind_count_[i], matches_[i].length, answer.size());
-    answers_.push_back(answer);
-  }
-
-  bool past_bound() const { return past_bound_; }
-
-  // The finished text; the object is done with.
-  std::wstring Take() {
-    if (!spliced_) return std::move(working_);
-    return Result();
-  }
-
-  // The text as replaced so far.
-  std::wstring Result() const {
-    if (!spliced_) return working_;
-    std::wstring out;
-    out.reserve(length_);
-    size_t from = 0;
-    for (size_t j = 0; j < matches_.size(); ++j) {
-      const size_t first = first_of_kind_[j];
-      if (first >= answers_.size()) continue;  // its kind is not replaced yet
-      out.append(text_, from, matches_[j].position - from);
-      out += answers_[first];
-      from = matches_[j].position + matches_[j].length;
-    }
-    out.append(text_, from, std::wstring::npos);
-    return out;
-  }
-
- private:
-  // True when every "<<" of the text starts a match and every ">>" ends one.
-  bool OnlyAtMatches() const {
-    const std::wstring_view text(text_);
-    size_t next = 0;
-    for (size_t at = FindOpening(text, 0); at != std::wstring_view::npos; at = FindOpening(text, at + 1)) {
-      while (next < matches_.size() && matches_[next].position < at) ++next;
-      if (next == matches_.size() || matches_[next].position != at) return false;
-    }
-    next = 0;
-    for (size_t from = 0; from + 1 < text.size();) {
-      const wchar_t* hit = Traits::find(text.data() + from, text.size() - from - 1, L'>');
-      if (!hit) break;
-      const size_t at = static_cast<size_t>(hit - text.data());
-      from = at + 1;
-      if (text[at + 1] != L'>') continue;
-      while (next < matches_.size() && matches_[next].position + matches_[next].length - 2 < at) ++next;
-      if (next == matches_.size() || matches_[next].position + matches_[next].length - 2 != at) return false;
-    }
-    return true;
-  }
-
-  // Every length here stays within the bound, so nothing below can overflow.
-  void CheckLength(size_t occurrences, size_t match_length, size_t answer_length) {
-    const size_t kept = length_ - occurrences * match_length;
-    if (answer_length != 0 && occurrences > (limit_ - kept) / answer_length) {
-      past_bound_ = true;
-      throw HandledError(error_number::kOutOfStringSpace, error_text::kOutOfStringSpace);
-    }
-    length_ = kept + occurrences * answer_length;
-  }
-
-  void ReplaceStep(const std::wstring& match, const std::wstring& answer) {
-    const std::wstring folded_text = FoldCaseText(working_);
-    const std::wstring folded_match = FoldCaseText(match);
-    std::vector<size_t> hits;
-    for (size_t hit = folded_text.find(folded_match); hit != std::wstring::npos;
-         hit = folded_text.find(folded_match, hit + match.size()))
-      hits.push_back(hit);
-    if (hits.empty()) return;
-    CheckLength(hits.size(), match.size(), answer.size());
-    std::wstring out;
-    out.reserve(length_);
-    size_t from = 0;
-    for (const size_t hit : hits) {
-      out.append(working_, from, hit - from);
-      out += answer;
-      from = hit + match.size();
-    }
-    out.append(working_, from, std::wstring::npos);
-    working_ = std::move(out);
-  }
-
-  const std::wstring& text_;
-  const std::vector<PlaceholderMatch> matches_;
-  const size_t limit_;
-  size_t length_;
-  bool spliced_ = false;
-  bool past_bound_ = false;
-  std::vector<size_t> first_of_kind_, kind_count_;
-  std::vector<std::wstring> answers_;  // the answer of each match so far
-  std::wstring working_;
-};
-
 // Strong references, held by the caller across the host's answer.
 std::shared_ptr<SystemSettings> Settings() { return Require(SharedSystemSettings, L"SharedSystemSettings"); }
 
@@ -238,7 +104,7 @@ std::vector<PlaceholderMatch> FindSystemPlaceholders(std::wstring_view text) {
       if (last != std::wstring_view::npos && last >= at + 4) end = last + 2;
     } else if (at + 2 < text.size() && text[at + 2] == L'(') {
       size_t name_end = at + 3;
-      while (name_end < text.size() && (text[name_end] == L' ' || IsAsciiLetter(Fold(text[name_end])))) ++name_end;
+      while (name_end < text.size() && (text[name_end] == L' ' || IsAsciiLetter(text[name_end]))) ++name_end;
       if (name_end > at + 3 && name_end + 2 < text.size() && text[name_end] == L')' && text[name_end + 1] == L'>' &&
           text[name_end + 2] == L'>')
         end = name_end + 3;
@@ -286,24 +152,29 @@ std::wstring ReplaceSystemPlaceholders(const std::wstring& text) {
   std::optional<ChainedReplacement> working;
   try {
     LogMessage(L"Looking for system placeholders (e.g. <<S1>>) in text: " + text, level::kDetail);
-    working.emplace(text, FindSystemPlaceholders(text));
+    working.emplace(text, FindSystemPlaceholders(text), false);
+    std::wstring line;  // each log line built in the same buffer
     for (size_t i = 0; i < working->size(); ++i) {
-      const std::wstring match = working->Match(i);
       // The host knows these three names by their numbered tokens, but only written exactly so.
-      std::wstring token = match;
-      if (match == L"<<(Operator Name)>>") {
+      static constexpr std::wstring_view kOperatorName = L"<<(Operator Name)>>";
+      static constexpr std::wstring_view kDateProcessed = L"<<(Date Processed)>>";
+      static constexpr std::wstring_view kTimeProcessed = L"<<(Time Processed)>>";
+      std::wstring token = working->Match(i);
+      if (token == kOperatorName) {
         token = L"<<S2>>";
-      } else if (match == L"<<(Date Processed)>>") {
+      } else if (token == kDateProcessed) {
         token = L"<<S3>>";
-      } else if (match == L"<<(Time Processed)>>") {
+      } else if (token == kTimeProcessed) {
         token = L"<<S4>>";
       }
-      LogMessage(L"Found System Placeholder regex match: " + token, level::kDetail);
+      line.assign(L"Found System Placeholder regex match: ").append(token);
+      LogMessage(line, level::kDetail);
       const std::wstring replacement = Settings()->ReadSystemValue(kPlaceholderPath, token);
-      LogMessage(L"Replaced System Placeholder with text: " + replacement, level::kDetail);
+      line.assign(L"Replaced System Placeholder with text: ").append(replacement);
+      LogMessage(line, level::kDetail);
       working->Replace(i, replacement);
     }
-    return working->Take();
+    return working->Result();
   } catch (...) {
     const ErrorTrap trap;
     LogError(L"Shared_Code", L"ReplaceSystemPlaceholders", L"");
@@ -316,12 +187,12 @@ std::wstring ReplaceFieldPlaceholders(const std::wstring& text) {
   std::optional<ChainedReplacement> working;
   try {
     LogMessage(L"Looking for field placeholders (e.g. <<F1>>) in text: " + text, level::kProgress);
-    working.emplace(text, FindFieldPlaceholders(text));
+    working.emplace(text, FindFieldPlaceholders(text), true);
     for (size_t i = 0; i < working->size(); ++i) {
       const std::wstring replacement = Settings()->ReadSystemValue(kPlaceholderPath, working->Match(i));
       working->Replace(i, replacement);
     }
-    return working->Take();
+    return working->Result();
   } catch (...) {
     const ErrorTrap trap;
     LogError(L"Shared_Code", L"ReplaceFieldPlaceholders", L"");

@@ -6,8 +6,13 @@
 // is by then, ignoring case.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <random>
 #include <regex>
@@ -139,6 +144,83 @@ TEST(PlaceholderScannerTest, MatchesAgreeWithStdRegexOnRandomTexts) {
     EXPECT_GT(with_matches, 600) << pattern.name;
     EXPECT_GT(with_several, 100) << pattern.name;
   }
+}
+
+// The same family's own engine: JavaScript's regular expressions, whose letter case is ignored
+// the way the patterns' family ignores it (an ASCII letter matches its other case, and no other
+// character matches an ASCII letter). The texts here include the letters that Unicode folding
+// would take for ASCII ones: the long s, the Kelvin sign, the dotted and dotless i.
+std::vector<size_t> Utf16Offsets(const std::wstring& text) {
+  std::vector<size_t> offsets(text.size() + 1, 0);
+  for (size_t i = 0; i < text.size(); ++i) offsets[i + 1] = offsets[i] + (static_cast<uint32_t>(text[i]) > 0xFFFF ? 2 : 1);
+  return offsets;
+}
+
+std::string JsonUtf16(const std::wstring& text) {
+  std::string out = "\"";
+  auto unit = [&](uint32_t u) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\u%04x", u);
+    out += code;
+  };
+  for (const wchar_t c : text) {
+    const uint32_t code = static_cast<uint32_t>(c);
+    if (code > 0xFFFF) {
+      unit(0xD800 + ((code - 0x10000) >> 10));
+      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      unit(code);
+    }
+  }
+  return out + "\"";
+}
+
+TEST(PlaceholderScannerTest, MatchesAgreeWithJavaScriptRegularExpressions) {
+  if (std::system("node --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  const char* source = std::getenv("PLEXUDO_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path script = std::filesystem::path(source) / "tests/foundation/data/ecmascript_matches.js";
+  std::vector<std::wstring> texts;
+  std::mt19937 random(2718);
+  const std::vector<std::wstring> letters = {L"\u017f", L"\u212a", L"\u0131", L"\u0130", L"<<\u017f1>>",
+                                             L"<<(\u212a)>>", L"<<\u017f", L"(\u212a)", L"<<\u0192" L"1>>"};
+  for (int round = 0; round < 4000; ++round) {
+    std::wstring text = RandomText(random, round % 200 == 0 ? 400 : random() % 20);
+    for (int k = random() % 3; k > 0; --k) text.insert(random() % (text.size() + 1), letters[random() % letters.size()]);
+    texts.push_back(text);
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("plexudo-regex-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream input(folder / "texts.json");
+    input << "[";
+    for (size_t i = 0; i < texts.size(); ++i) input << (i ? "," : "") << JsonUtf16(texts[i]);
+    input << "]";
+  }
+  const std::string command = "node '" + script.string() + "' '" + (folder / "texts.json").string() + "' '" +
+                              (folder / "matches.txt").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream output(folder / "matches.txt");
+  int differing = 0, with_matches = 0;
+  for (const std::wstring& text : texts) {
+    const std::vector<size_t> offsets = Utf16Offsets(text);
+    for (auto find : {&FindSystemPlaceholders, &FindFieldPlaceholders}) {
+      std::string line;
+      ASSERT_TRUE(std::getline(output, line));
+      std::string ours;
+      for (const PlaceholderMatch& m : find(text))
+        ours += (ours.empty() ? "" : " ") + std::to_string(offsets[m.position]) + " " +
+                std::to_string(offsets[m.position + m.length] - offsets[m.position]);
+      with_matches += !line.empty();
+      if (ours != line) {
+        ++differing;
+        ADD_FAILURE() << "text: " << Shown(text) << "\n  JavaScript: " << line << "\n  ours: " << ours;
+      }
+    }
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(with_matches, 1000);
 }
 
 class PlaceholderChainTest : public testing::SharedStateTest {

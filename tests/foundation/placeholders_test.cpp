@@ -107,25 +107,38 @@ TEST_F(PlaceholderTest, LongTextsAreMatchedWithoutExhaustingTheStack) {
   EXPECT_EQ(settings->questions().size(), 2u);
 }
 
-// Letters whose case partner is an ASCII letter: the scanner and the replacement must agree on
-// them with the foundation's case helpers, so a token the host was asked for is replaced.
-TEST_F(PlaceholderTest, LettersMatchAsTheCaseHelpersCompareThem) {
-  for (const wchar_t letter : {L'\u017f', L'\u212a', L'\u0131', L'\u0130', L'\u00e4', L's', L'k'}) {
-    bool equals_ascii_letter = false;
-    for (wchar_t ascii = L'A'; ascii <= L'Z'; ++ascii)
-      equals_ascii_letter |= EqualsIgnoreCase(std::wstring(1, letter), std::wstring(1, ascii));
-    const std::vector<std::pair<std::wstring, bool>> texts = {
-        {L"<<" + std::wstring(1, letter) + L"1>>", EqualsIgnoreCase(std::wstring(1, letter), L"S")},
-        {L"<<(" + std::wstring(1, letter) + L")>>", equals_ascii_letter}};
-    for (const auto& [text, matches] : texts) {
-      SCOPED_TRACE(ToUtf8(text));
-      settings->ClearQuestions();
-      settings->Set(kPlaceholderPath, text, L"answered");
-      EXPECT_EQ(ReplaceSystemPlaceholders(text), matches ? L"answered" : text);
-      EXPECT_EQ(settings->questions(), PlaceholderQuestions(matches ? std::vector<std::wstring>{text}
-                                                                    : std::vector<std::wstring>{}));
-    }
+// The patterns ignore case as their regular-expression family does: an ASCII letter matches its
+// other case and nothing else does, so the long s, the Kelvin sign and the dotted and dotless i
+// start no token. The replacement that follows still folds with Unicode's simple folding, so an
+// occurrence written with them is replaced once its ASCII spelling was asked for.
+TEST_F(PlaceholderTest, PatternLettersAreAsciiLettersInEitherCase) {
+  struct Case {
+    std::wstring text;
+    std::vector<std::wstring> asked;
+    std::wstring result;
+  };
+  settings->Set(kPlaceholderPath, L"<<s1>>", L"one");
+  settings->Set(kPlaceholderPath, L"<<(k)>>", L"kay");
+  settings->Set(kPlaceholderPath, L"<<f1>>", L"f-one");
+  const std::vector<Case> cases = {
+      {L"<<s1>>", {L"<<s1>>"}, L"one"},
+      {L"<<(k)>>", {L"<<(k)>>"}, L"kay"},
+      {L"<<\u017f1>>", {}, L"<<\u017f1>>"},
+      {L"<<(\u212a)>>", {}, L"<<(\u212a)>>"},
+      {L"<<(\u0131)>> <<(\u0130)>> <<(\u00e4)>>", {}, L"<<(\u0131)>> <<(\u0130)>> <<(\u00e4)>>"},
+      {L"<<(k)>> <<(\u212a)>>", {L"<<(k)>>"}, L"kay kay"},
+      {L"<<s1>>\n<<\u017f1>>", {L"<<s1>>"}, L"one\none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    settings->ClearQuestions();
+    EXPECT_EQ(ReplaceSystemPlaceholders(c.text), c.result);
+    EXPECT_EQ(settings->questions(), PlaceholderQuestions(c.asked));
   }
+  // The field pattern's "F" likewise: U+0192 and the fullwidth F start no field token.
+  settings->ClearQuestions();
+  EXPECT_EQ(ReplaceFieldPlaceholders(L"<<\u0192" L"1>><<\uff26" L"1>><<f1>>"), L"<<\u0192" L"1>><<\uff26" L"1>>f-one");
+  EXPECT_EQ(settings->questions(), PlaceholderQuestions({L"<<f1>>"}));
 }
 
 TEST(PlaceholderGrowthTest, TheWorkingTextMayGrowSixtyFourFoldUpToSixteenMebiCharacters) {

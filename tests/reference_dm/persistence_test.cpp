@@ -1,5 +1,6 @@
 // A library written through one store is read back by another store on the same file, and by
 // another process.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,62 @@ TEST_F(PersistenceTest, ALibraryBuiltInOneTransactionIsThereWholeOrNotAtAll) {
   EXPECT_FALSE(reader->User(L"BOB").has_value());
   ASSERT_TRUE(reader->Form(L"LIB", L"DEF_PROF").has_value());
   EXPECT_EQ(reader->Forms(L"LIB").size(), 1u);
+}
+
+// A copy into the storage that fails takes its new version row away, and leaves no file.
+TEST_F(PersistenceTest, AFailedCopyIntoTheStorageLeavesNoVersion) {
+  const int32_t number = WriteLibrary();
+  auto store = DmStore::OpenFile(db_file_);
+  ReferenceDmClient client(store, std::make_shared<ReferenceScreen>(std::make_shared<ScriptedOperator>()));
+  auto app = client.CreateApplication();
+  app->LogIn(L"LIB", L"ALICE", L"pw");
+  auto profile = app->CurrentLibrary()->GetDocumentProfile(number);
+  const auto source = folder_ / "third.pdf";
+  WriteFile(source, "third");
+  // The hidden partial file's name is taken by a folder, so the copy cannot be made.
+  const auto blocker = store->LibraryFolder(L"LIB") / ("." + std::to_string(number) + "_v3.pdf.partial");
+  std::filesystem::create_directories(blocker / "inside");
+  EXPECT_EQ(profile->CreateVersionFromFile(1, source.wstring(), L"BOB", L"ALICE", L"", L"third"), nullptr);
+  EXPECT_EQ(profile->ErrNumber(), dm_error::kVersionFailed);
+  EXPECT_EQ(store->Versions(number).size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(store->LibraryFolder(L"LIB") / (std::to_string(number) + "_v3.pdf")));
+  std::filesystem::remove_all(blocker);
+  ASSERT_NE(profile->CreateVersionFromFile(1, source.wstring(), L"BOB", L"ALICE", L"", L"third"), nullptr);
+  EXPECT_EQ(ReadFile(store->Versions(number).back().file), "third");
+  EXPECT_FALSE(std::filesystem::exists(blocker));
+}
+
+// A process killed while it adds versions leaves a library that passes SQLite's integrity check,
+// and every version it committed has its whole file.
+TEST_F(PersistenceTest, AKillDuringAddVersionLeavesNoCutFile) {
+  const int32_t number = WriteLibrary();
+  const auto source = folder_ / "large.pdf";
+  const std::string content(std::size_t{4} << 20, 'x');
+  WriteFile(source, content);
+  std::mt19937 random(20270104);
+  for (int kill = 0; kill < 4; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto store = DmStore::OpenFile(db_file_);
+      ReferenceDmClient client(store, std::make_shared<ReferenceScreen>(std::make_shared<ScriptedOperator>()));
+      auto app = client.CreateApplication();
+      app->LogIn(L"LIB", L"ALICE", L"pw");
+      auto profile = app->CurrentLibrary()->GetDocumentProfile(number);
+      for (;;) profile->CreateVersionFromFile(1, source.wstring(), L"BOB", L"ALICE", L"", L"large");
+    }
+    usleep(static_cast<useconds_t>(30000 + random() % 120000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    auto store = DmStore::OpenFile(db_file_);
+    Statement check(store->db(), "PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Text(0), L"ok");
+    const auto versions = store->Versions(number);
+    for (size_t v = 2; v < versions.size(); ++v)
+      EXPECT_EQ(std::filesystem::file_size(versions[v].file), content.size()) << versions[v].label;
+  }
 }
 
 }  // namespace

@@ -118,6 +118,32 @@ TEST_F(SqlQueryTest, AnythingButOneReadingStatementIsRefused) {
   EXPECT_EQ(Query(L"LIB_X")->Execute(kRequireRecordInFile), dm_error::kUnknownLibrary);
 }
 
+// Statements that would run without end or yield too much stop with an SQL error after the
+// documented limits, and the next statement runs as usual.
+TEST_F(SqlQueryTest, RunawayStatementsStopAtTheirLimits) {
+  const std::wstring endless = L"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+  struct Case {
+    const char* label;
+    std::wstring statement;
+  };
+  const std::vector<Case> cases = {
+      {"recursion without end", endless + L"SELECT COUNT(*) FROM c"},
+      {"a huge blob", L"SELECT randomblob(900000000)"},
+      {"too many rows", endless + L"SELECT x FROM c LIMIT 10001"},
+      {"a sort past the memory limit", endless + L"SELECT zeroblob(500000) || x AS b FROM c ORDER BY b"},
+      {"a result past 16 MiB", endless + L"SELECT hex(zeroblob(500000)) FROM c LIMIT 40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto query = Query();
+    EXPECT_EQ(query->Execute(c.statement), dm_error::kSqlFailed);
+    EXPECT_EQ(query->RowCount(), 0);
+  }
+  auto query = Query();
+  ASSERT_EQ(query->Execute(endless + L"SELECT x FROM c LIMIT 10000"), 0);
+  EXPECT_EQ(query->RowCount(), 10000);
+}
+
 TEST_F(SqlQueryTest, ValuesKeepTheirKinds) {
   auto query = Query();
   ASSERT_EQ(query->Execute(L"SELECT 7, 'text', NULL, 2.5"), 0);

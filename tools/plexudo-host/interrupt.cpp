@@ -46,14 +46,14 @@ void CleanUpOnInterrupt() {
   std::thread([signals] {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) return;
-    {
-      std::lock_guard<std::mutex> hold(Lock());
-      for (const int child : Children()) ::kill(child, SIGKILL);
-      for (const int child : Children()) ::waitpid(child, nullptr, 0);
-      for (const auto& path : Paths()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-      }
+    // The lock is held until the end: the main thread, which may reap the killed child first,
+    // then waits here instead of reporting the child's death as a crash and exiting with 1.
+    std::lock_guard<std::mutex> hold(Lock());
+    for (const int child : Children()) ::kill(child, SIGKILL);
+    for (const int child : Children()) ::waitpid(child, nullptr, 0);
+    for (const auto& path : Paths()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
     }
     if (saved_terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &terminal);
     ::_exit(128 + signal);
