@@ -109,7 +109,8 @@ std::vector<plexudo::UploadField> FieldsOf(const Value& v) {
 // A SAFEARRAY slot for a by-reference argument, destroyed after the call.
 struct ArraySlot {
   SAFEARRAY* array = nullptr;
-  ~ArraySlot() { if (array) SafeArrayDestroy(array); }
+  // DestroyArray: Wine's own clearing of record arrays is wrong in a 32-bit process (arrays.h).
+  ~ArraySlot() { pw::DestroyArray(array); }
 };
 struct BstrSlot {
   BSTR text = nullptr;

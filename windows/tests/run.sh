@@ -96,10 +96,7 @@ fi
 # ---- The scenario corpus through Plexudo.dll: plexudo-host run --windows (docs/windows.md) ----
 # In a prefix of its own (build/scenario/wineprefix), with one Wine server for the whole corpus.
 host=${PLEXUDO_HOST:-$here/../../build/tools/plexudo-host/plexudo-host}
-if [ "$arch" = x86 ]; then
-  # The 32-bit Windows host stops at the first parameter list it reads back (docs/windows.md).
-  echo "not run for x86 yet: the scenarios through the DLL (docs/windows.md)"
-elif [ -x "$build/scenario/plexudo_win_host.exe" ] && [ -x "$host" ]; then
+if [ -x "$build/scenario/plexudo_win_host.exe" ] && [ -x "$host" ]; then
   step "the scenarios through Plexudo.dll ($arch): plexudo-host run --windows"
   root=$(cd "$here/../.." && pwd)
   mapfile -t corpus < <(ls "$root"/tests/scenarios/*.yaml "$root"/examples/*.yaml | grep -v -e '\.pending\.yaml$' -e '\.fails\.yaml$')
