@@ -99,6 +99,24 @@ if [ -f "$build/plexudo_windows_tests.exe" ] && command -v import >/dev/null; th
   done
 fi
 
+# ---- The scenario corpus through Plexudo.dll: plexudo-host run --windows (docs/windows.md) ----
+# In a prefix of its own (build/scenario/wineprefix), with one Wine server for the whole corpus.
+host=${PLEXUDO_HOST:-$here/../../build/tools/plexudo-host/plexudo-host}
+if [ -x "$build/scenario/plexudo_win_host.exe" ] && [ -x "$host" ]; then
+  step "the scenarios through Plexudo.dll ($arch): plexudo-host run --windows"
+  root=$(cd "$here/../.." && pwd)
+  mapfile -t corpus < <(ls "$root"/tests/scenarios/*.yaml "$root"/examples/*.yaml | grep -v -e '\.pending\.yaml$' -e '\.fails\.yaml$')
+  "$host" --no-color run -q --windows --arch "$arch" --windows-build "$build" "${corpus[@]}" || fail "the scenarios through the DLL"
+  # A wrong expectation still fails through the DLL.
+  if "$host" --no-color run -q --windows --arch "$arch" --windows-build "$build" \
+    "$root/tests/scenarios/wrong_expectation.fails.yaml" >/dev/null 2>&1; then
+    fail "wrong_expectation.fails.yaml passed through the DLL"
+  fi
+else
+  fail "the scenarios through the DLL need $build/scenario/plexudo_win_host.exe and $host (make build)"
+fi
+# ---- end of the scenario corpus ----
+
 # ---- the connection check: plexudo-check.exe against the test DM (windows/check/tests/run.sh) ----
 if [ -f "$build/plexudo-check.exe" ]; then
   step "plexudo-check.exe"
