@@ -82,10 +82,14 @@ windows: windows-deps
 	  cmake --build $(WIN_DIR)/$$arch -j $(JOBS); \
 	done
 
-# The Windows tests of each architecture (each with its own Wine prefix in its build folder), then
-# the packages' install and removal in a fresh prefix.
-test-windows: windows
-	@set -e; for arch in $(WIN_ARCHS); do bash windows/tests/run.sh $(WIN_DIR)/$$arch; done
+# The Windows tests of each architecture (each with its own Wine prefix in its build folder), the
+# scenario corpus through the DLL among them, which needs the Linux host as well; then the
+# packages' install and removal in a fresh prefix.
+test-windows: windows build
+	@set -e; for arch in $(WIN_ARCHS); do \
+	  PLEXUDO_HOST=$(CURDIR)/$(BUILD_DIR)/tools/plexudo-host/plexudo-host bash windows/tests/run.sh $(WIN_DIR)/$$arch; \
+	done
+	@$(MAKE) --no-print-directory test-package-windows
 
 # $(DIST_DIR)/Plexudo-VERSION-ARCH.msi for each architecture.
 package-windows: windows

@@ -200,7 +200,7 @@ int RunFilesIsolated(const std::vector<std::filesystem::path>& given, const Modu
   if (done < files.size())
     out << "stopped at the first failure: " << (files.size() - done) << " more file"
         << (files.size() - done == 1 ? "" : "s") << " not run\n";
-  out << SummaryLine(suites) << "\n" << std::flush;
+  out << SummaryLine(suites) << PlatformSkipsLine(suites) << "\n" << std::flush;
   return ExitCode(suites);
 }
 

@@ -17,6 +17,7 @@
 #include "suggest.h"
 #include "sweep.h"
 #include "validate.h"
+#include "windows_module.h"
 
 namespace {
 
@@ -201,6 +202,24 @@ int main(int argc, char** argv) {
   add_timeout(validate);
   validate->footer(kExitCodes);
 
+  // Through Plexudo.dll under Wine (docs/windows.md).
+  struct WindowsChoice {
+    bool on = false;
+    std::string arch = "x64";
+    std::string build;
+    void Add(CLI::App* command) {
+      command->add_flag("--windows", on, "run through Plexudo.dll under Wine instead of the Linux module");
+      command->add_option("--arch", arch, "with --windows: the DLL's architecture (default x64)")
+          ->check(CLI::IsMember({"x64", "x86"}));
+      command->add_option("--windows-build", build,
+                          "with --windows: the folder of Plexudo.dll and plexudo_win_host.exe "
+                          "(default: build-windows/ARCH of the source tree)")
+          ->type_name("DIR");
+    }
+  } windows;
+  windows.Add(run);
+  windows.Add(sweep);
+
   auto* check = app.add_subcommand("check",
                                    "check that the plug-in reaches the DM from here: log in as the host does and "
                                    "report each step (the component, the DM client, the log-in, the libraries "
@@ -241,6 +260,19 @@ int main(int argc, char** argv) {
   CleanUpOnInterrupt();
   RemoveAbandonedWorkFolders();
 
+  // Through Plexudo.dll under Wine: the prefix, the display and one Wine server are made ready
+  // here, for every child that runs a file (docs/windows.md).
+  std::unique_ptr<WindowsSession> windows_session;
+  if (windows.on && (*run || *sweep)) {
+    try {
+      windows_session = PrepareWindows(WindowsBuildFolder(windows.arch, windows.build), windows.arch);
+    } catch (const std::exception& error) {
+      std::cerr << "plexudo-host: " << error.what() << "\n";
+      return kModuleUnusable;
+    }
+    SetPlatformSkips({WindowsSkipOfStep, WindowsSkipOfExpectations});
+  }
+
   try {
     if (*demo) {
       // The demo talks with a person at the terminal; it runs the module in this process.
@@ -257,8 +289,10 @@ int main(int argc, char** argv) {
       return RunDemo(loaded->module(), demo_options, std::cout);
     }
     const bool named_by_validate = *validate && !validate_module.empty();
-    const ModuleSource source = SharedObjectModule(named_by_validate ? validate_module : module_file,
-                                                   named_by_validate ? "validate MODULE" : "--module");
+    const ModuleSource source =
+        windows_session ? windows_session->Source()
+                        : SharedObjectModule(named_by_validate ? validate_module : module_file,
+                                             named_by_validate ? "validate MODULE" : "--module");
     std::string problem;
     CaseResult crash;
     const int loads = CheckModule(source, isolation, problem, crash);

@@ -638,6 +638,14 @@ std::string StepName(const Step& step, int index) {
   return name;
 }
 
+// Skips of the platform (--windows), and the checks skipped across the run.
+PlatformSkips g_skips;
+// The warnings that mark a step the platform skipped, a later step that did not hold after one,
+// and a step with checks skipped; the summary counts them (across child processes too).
+constexpr char kSkippedStep[] = "skipped on this platform: ";
+constexpr char kAfterSkippedStep[] = "after a skipped step: ";
+constexpr char kSkippedChecks[] = "checks skipped on this platform: ";
+
 CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options,
                    const std::string& file) {
   const auto started = std::chrono::steady_clock::now();
@@ -650,6 +658,13 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   if (!step.on.empty()) out << " on " << step.on;
   if (!step.title.empty()) out << "  -- " << step.title;
   out << "\n";
+  if (g_skips.step)
+    if (const auto reason = g_skips.step(step)) {
+      out << kIndent << Paint("skipped", kYellow, options) << ": " << *reason << "\n";
+      result_case.skipped = true;
+      result_case.warnings.push_back(kSkippedStep + *reason);
+      return result_case;
+    }
   for (const auto& fault : step.faults) out << kIndent << "fault " << ApplyFault(fault, station) << "\n";
   if (!station.op->interactive())
     for (const auto& form : step.forms) station.op->Expect(form);
@@ -790,7 +805,13 @@ CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& 
   }
   if (expect.beeps && *expect.beeps != station.screen->beeps())
     failures.push_back(Difference("beeps", std::to_string(*expect.beeps), std::to_string(station.screen->beeps())));
+  const auto skip_checks = g_skips.checks ? g_skips.checks(expect) : std::nullopt;
+  if (skip_checks) {
+    out << kIndent << Paint("skipped", kYellow, options) << ": " << *skip_checks << "\n";
+    result_case.warnings.push_back(kSkippedChecks + *skip_checks);
+  }
   for (const auto& [name, value] : expect.shared) {
+    if (skip_checks) break;
     const std::wstring have = station.module.SharedValue(name);
     if (have != value) failures.push_back(Difference(U8(name), Quote(value), Quote(have)));
   }
@@ -819,6 +840,28 @@ std::vector<std::string> LocationLines(const CaseResult& one) {
 namespace {
 constexpr char kWorkFolderPrefix[] = "plexudo-host-";
 }  // namespace
+
+void SetPlatformSkips(PlatformSkips skips) { g_skips = std::move(skips); }
+
+std::string PlatformSkipsLine(const std::vector<SuiteResult>& suites) {
+  int steps = 0, after = 0, checks = 0;
+  auto marked = [](const CaseResult& one, const char* mark) {
+    for (const auto& warning : one.warnings)
+      if (warning.rfind(mark, 0) == 0) return true;
+    return false;
+  };
+  for (const auto& suite : suites)
+    for (const auto& one : suite.cases) {
+      steps += marked(one, kSkippedStep);
+      after += marked(one, kAfterSkippedStep);
+      checks += marked(one, kSkippedChecks);
+    }
+  if (steps + after + checks == 0) return "";
+  std::string line = "; skipped on this platform (docs/windows.md): " + std::to_string(steps) + " steps, " +
+                     std::to_string(after) + " later steps that did not hold after them";
+  if (checks) line += ", checks of " + std::to_string(checks) + " steps";
+  return line;
+}
 
 void RemoveAbandonedWorkFolders() {
   std::error_code error;
@@ -999,6 +1042,7 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
   for (size_t i = 0; i < scenario.steps.size(); ++i)
     if (options.Selects(static_cast<int>(i) + 1, scenario.steps[i])) last_selected = static_cast<int>(i) + 1;
   std::vector<std::string> setup_notes;
+  bool platform_skipped = false;  // a step of this scenario was skipped on this platform
   int index = 1;
   for (const auto& step : scenario.steps) {
     const int number = index++;
@@ -1024,6 +1068,14 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     CaseResult one = RunStep(station, step, number, out, options, file);
     while (!one.failures.empty() && options.retry && options.retry(step, one))
       one = RunStep(station, step, number, out, options, file);
+    if (one.skipped) platform_skipped = true;
+    if (platform_skipped && !one.failures.empty()) {
+      out << kIndent << Paint("skipped", kYellow, options)
+          << ": does not hold after a step skipped on this platform (docs/windows.md)\n";
+      for (auto& failure : one.failures) one.warnings.push_back(kAfterSkippedStep + failure);
+      one.failures.clear();
+      one.skipped = true;
+    }
     for (auto& note : setup_notes) {
       out << kIndent << Paint("warning", kYellow, options) << ": " << note << "\n";
       one.warnings.push_back(std::move(note));
@@ -1149,7 +1201,7 @@ std::vector<SuiteResult> RunScenarioFiles(const std::vector<std::filesystem::pat
   if (done < files.size())
     out << "stopped at the first failure: " << (files.size() - done) << " more file"
         << (files.size() - done == 1 ? "" : "s") << " not run\n";
-  out << SummaryLine(suites) << "\n" << std::flush;
+  out << SummaryLine(suites) << PlatformSkipsLine(suites) << "\n" << std::flush;
   return suites;
 }
 

@@ -60,6 +60,20 @@ struct RunOutcome {
   bool stopped = false;           // --stop-on-failure ended the run early
 };
 
+// --windows: why a step, or a check of a step's expectations, has no meaning on the platform the
+// plug-in runs on (docs/windows.md); every run of the process (the sweep's too) skips it with its
+// reason printed, and counts it. Once a step of a scenario was skipped, a later step of it that
+// does not hold is counted as skipped too, its failures printed: it may depend on what the
+// skipped step would have done.
+struct PlatformSkips {
+  std::function<std::optional<std::string>(const Step&)> step;
+  std::function<std::optional<std::string>(const Expectations&)> checks;
+};
+void SetPlatformSkips(PlatformSkips skips);
+// "; skipped on this platform ..." with the counts of the run's platform skips, for the summary
+// line; empty when there were none.
+std::string PlatformSkipsLine(const std::vector<SuiteResult>& suites);
+
 // The work folders of runs that were killed outright (their process is gone).
 void RemoveAbandonedWorkFolders();
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,36 @@ class Bstr {
   BSTR text_;
 };
 
+// SafeArrayDestroy, but an array of the component's PluginParameter records has each record's texts
+// and choices freed here first and is then freed as plain memory: Wine's IRecordInfo::RecordClear
+// hands a record's SAFEARRAY field's address instead of the array to SafeArrayDestroy, which
+// corrupts the heap of a 32-bit process.
+void DestroyArray(SAFEARRAY* array) {
+  if ((array->fFeatures & FADF_RECORD) && array->cLocks == 0 && array->cDims == 1 && array->pvData) {
+    IRecordInfo* info = nullptr;
+    BSTR name = nullptr;
+    if (SUCCEEDED(SafeArrayGetRecordInfo(array, &info)) && info) {
+      info->GetName(&name);
+      info->Release();
+    }
+    const bool parameters = name && std::wstring(name, SysStringLen(name)) == L"PluginParameter";
+    SysFreeString(name);
+    if (parameters) {
+      auto* records = static_cast<::PluginParameter*>(array->pvData);
+      for (ULONG i = 0; i < array->rgsabound[0].cElements; ++i) {
+        ::PluginParameter& record = records[i];
+        for (BSTR text : {record.Identifier, record.DisplayName, record.Value, record.Description, record.FurtherText})
+          SysFreeString(text);
+        if (record.Choices) SafeArrayDestroy(record.Choices);
+        record = {};
+      }
+      SafeArraySetRecordInfo(array, nullptr);
+      array->fFeatures &= static_cast<USHORT>(~FADF_RECORD);
+    }
+  }
+  SafeArrayDestroy(array);
+}
+
 // A SAFEARRAY destroyed when it leaves scope.
 class Array {
  public:
@@ -66,7 +97,7 @@ class Array {
   Array(const Array&) = delete;
   Array& operator=(const Array&) = delete;
   void Reset() {
-    if (array_) SafeArrayDestroy(array_);
+    if (array_) DestroyArray(array_);
     array_ = nullptr;
   }
   SAFEARRAY** Put() {

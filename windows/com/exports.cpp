@@ -13,13 +13,14 @@
 #include "platform/windows_platform.h"
 
 namespace plexudo::windows {
-namespace {
 
 // The platform goes into the core once, before the first object is made.
-void InstallOnce() {
+void InstallPlatformOnce() {
   static std::once_flag once;
   std::call_once(once, [] { InstallWindowsPlatform(); });
 }
+
+namespace {
 
 class ClassObject final : public ComObject<IClassFactory> {
  public:
@@ -29,7 +30,7 @@ class ClassObject final : public ComObject<IClassFactory> {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    const HRESULT installed = Barrier(IID_IClassFactory, InstallOnce);
+    const HRESULT installed = Barrier(IID_IClassFactory, InstallPlatformOnce);
     if (FAILED(installed)) return installed;
     return CreatePublishedObject(kind_, iid, out);
   }

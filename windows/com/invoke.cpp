@@ -65,7 +65,7 @@ struct Converted {
   bool locked = false;
   ~Converted() {
     if (array && locked && array == handed) SafeArrayUnlock(array);
-    if (array) SafeArrayDestroy(array);
+    DestroyArray(array);
   }
 };
 

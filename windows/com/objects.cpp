@@ -209,6 +209,7 @@ class ConnectionObject final : public DispatchObject<::IConnection> {
 class EDocsObject final : public DispatchObject<::_EDocs_Class> {
  public:
   EDocsObject() : core_(std::make_shared<plexudo::EDocs_Class>()) {}
+  explicit EDocsObject(std::shared_ptr<EDocs_Class> core) : core_(std::move(core)) {}
 
   HRESULT STDMETHODCALLTYPE Connect(BSTR library_name, BSTR user_id, BSTR user_password, BSTR* error_message,
                                     VARIANT_BOOL* result) override {
@@ -332,6 +333,14 @@ HRESULT Make(REFIID iid, void** out, Args&&... args) {
 }
 
 }  // namespace
+
+HRESULT CreateEDocsObjectOn(std::shared_ptr<EDocs_Class> core, REFIID iid, void** out) noexcept {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  HRESULT hr = E_UNEXPECTED;
+  const HRESULT barrier = Barrier(IID_IUnknown, [&] { hr = Make<EDocsObject>(iid, out, std::move(core)); });
+  return FAILED(barrier) ? barrier : hr;
+}
 
 HRESULT CreatePublishedObject(PublishedClass kind, REFIID iid, void** out) noexcept {
   if (!out) return E_POINTER;

@@ -3,7 +3,13 @@
 // of its dual interface to it.
 #include "win32.h"
 
+#include <memory>
+
 #include "com/identifiers.h"
+
+namespace plexudo {
+class EDocs_Class;
+}
 
 namespace plexudo::windows {
 
@@ -11,5 +17,10 @@ namespace plexudo::windows {
 // failing (an adapter made while no connection object has made the parameter helper) fails the
 // creation with that error.
 HRESULT CreatePublishedObject(PublishedClass kind, REFIID iid, void** out) noexcept;
+// The Windows platform into the core, once for the library (defined with its exports).
+void InstallPlatformOnce();
+// An EDocs_Class object on a core object that exists already (the scenario runner's way to the
+// DLL's SharedEDocs, windows/reference/scenario_exports.cpp).
+HRESULT CreateEDocsObjectOn(std::shared_ptr<EDocs_Class> core, REFIID iid, void** out) noexcept;
 
 }  // namespace plexudo::windows

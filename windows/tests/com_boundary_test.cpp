@@ -53,7 +53,7 @@ void Free(SAFEARRAY* array) {
   if (!array) return;
   while (array->cLocks > 0) SafeArrayUnlock(array);
   array->fFeatures &= static_cast<USHORT>(~FADF_FIXEDSIZE);
-  SafeArrayDestroy(array);
+  DestroyArray(array);
 }
 
 // A host with Connection_Class initialised, and EDocs_Class logged in to the test DM.
@@ -179,8 +179,8 @@ TEST(ComBoundary, AnswersThePlugInDoesNotUseCannotFailAFilingAfterItsSave) {
     EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::wstring& call) {
       return call.rfind(member, 0) == 0;
     })) << ToUtf8(member) << testing::PrintToString(journal);
-  SafeArrayDestroy(names);
-  SafeArrayDestroy(values);
+  DestroyArray(names);
+  DestroyArray(values);
 }
 
 // An array the member writes must be one it may resize: a fixed or locked one is refused with
@@ -200,7 +200,7 @@ TEST(ComBoundary, AnArrayTheMemberWritesThatIsFixedOrLockedGivesError10BeforeAny
                                                                 &arrays[1], &arrays[2], &arrays[3], &result);
       *held = arrays[held_slot];
       arrays[held_slot] = own;
-      for (SAFEARRAY* array : arrays) SafeArrayDestroy(array);
+      for (SAFEARRAY* array : arrays) DestroyArray(array);
       return hr;
     };
   };
@@ -215,8 +215,8 @@ TEST(ComBoundary, AnArrayTheMemberWritesThatIsFixedOrLockedGivesError10BeforeAny
          SAFEARRAY* hidden = MakeTexts({});
          LONG result = -2;
          const HRESULT hr = quorf->IQuorf_BrowseField(&parameters, held, &hidden, &result);
-         SafeArrayDestroy(parameters);
-         SafeArrayDestroy(hidden);
+         DestroyArray(parameters);
+         DestroyArray(hidden);
          return hr;
        }},
   };
@@ -269,8 +269,8 @@ TEST(ComBoundary, TheQuorfBrowseReplacesOnlyTheValuesItWritesAndNeverTheHiddenVa
     EXPECT_EQ(hidden_given, hidden);
     EXPECT_EQ(2, LowerBound(hidden));
     EXPECT_EQ(std::vector<std::wstring>{L"hidden"}, ReadTexts(hidden));
-    SafeArrayDestroy(parameters);
-    SafeArrayDestroy(values);
+    DestroyArray(parameters);
+    DestroyArray(values);
     Free(hidden);
   }
 }

@@ -28,7 +28,9 @@ if [ -z "${PLEXUDO_WINDOWS_DISPLAY:-}" ]; then
   unset DISPLAY WAYLAND_DISPLAY
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Without Wine's debugger a program that crashes ends at once with an error, instead of waiting
+# in winedbg, so a crash fails the run rather than stalling it.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # A prefix made before Wine's 32-bit loader was installed has no syswow64 and no longer starts.
 if [ -f "$WINEPREFIX/system.reg" ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
   echo "Removing $WINEPREFIX, made without Wine's 32-bit loader"
@@ -42,6 +44,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
   wineserver -w
 fi
+# The caption buttons' glyphs are drawn with Marlett (Debian's fonts-wine), which this Wine does not
+# look for in its own font folder: the prefix has it in C:\windows\Fonts.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+[ -f "$fonts/marlett.ttf" ] || cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 # One server for every step of the run, so each Wine start is quick (a server left running by an
 # earlier run of this prefix serves as well).
 wineserver -p 2>/dev/null || true
@@ -92,6 +98,24 @@ if [ -f "$build/plexudo_windows_tests.exe" ] && command -v import >/dev/null; th
     wait "$shown" || fail "showing $form"
   done
 fi
+
+# ---- The scenario corpus through Plexudo.dll: plexudo-host run --windows (docs/windows.md) ----
+# In a prefix of its own (build/scenario/wineprefix), with one Wine server for the whole corpus.
+host=${PLEXUDO_HOST:-$here/../../build/tools/plexudo-host/plexudo-host}
+if [ -x "$build/scenario/plexudo_win_host.exe" ] && [ -x "$host" ]; then
+  step "the scenarios through Plexudo.dll ($arch): plexudo-host run --windows"
+  root=$(cd "$here/../.." && pwd)
+  mapfile -t corpus < <(ls "$root"/tests/scenarios/*.yaml "$root"/examples/*.yaml | grep -v -e '\.pending\.yaml$' -e '\.fails\.yaml$')
+  "$host" --no-color run -q --windows --arch "$arch" --windows-build "$build" "${corpus[@]}" || fail "the scenarios through the DLL"
+  # A wrong expectation still fails through the DLL.
+  if "$host" --no-color run -q --windows --arch "$arch" --windows-build "$build" \
+    "$root/tests/scenarios/wrong_expectation.fails.yaml" >/dev/null 2>&1; then
+    fail "wrong_expectation.fails.yaml passed through the DLL"
+  fi
+else
+  fail "the scenarios through the DLL need $build/scenario/plexudo_win_host.exe and $host (make build)"
+fi
+# ---- end of the scenario corpus ----
 
 # ---- the connection check: plexudo-check.exe against the test DM (windows/check/tests/run.sh) ----
 if [ -f "$build/plexudo-check.exe" ]; then
