@@ -32,6 +32,7 @@ class FaultyFileSystem : public FileSystem {
     real_.CopyFile(source, target, overwrite);
   }
   std::wstring Separator() override { return real_.Separator(); }
+  const std::shared_ptr<PlatformFaults>& faults() const { return faults_; }
 
  private:
   std::shared_ptr<PlatformFaults> faults_;
@@ -77,6 +78,7 @@ class FaultyParameterHelper : public ParameterHelper {
     faults_->OnCall(kParameterHelper, L"UploadFieldCount");
     return real_.UploadFieldCount(fields);
   }
+  const std::shared_ptr<PlatformFaults>& faults() const { return faults_; }
 
  private:
   std::shared_ptr<PlatformFaults> faults_;
@@ -147,6 +149,16 @@ void PlatformFaults::OnCall(const std::wstring& object, const std::wstring& oper
 }
 
 void PlatformFaults::OnCreate(const std::wstring& object) { OnCall(L"create", object); }
+
+std::shared_ptr<PlatformFaults> FaultsOf(const FileSystem* made) {
+  const auto* faulty = dynamic_cast<const FaultyFileSystem*>(made);
+  return faulty ? faulty->faults() : nullptr;
+}
+
+std::shared_ptr<PlatformFaults> FaultsOf(const ParameterHelper* made) {
+  const auto* faulty = dynamic_cast<const FaultyParameterHelper*>(made);
+  return faulty ? faulty->faults() : nullptr;
+}
 
 std::shared_ptr<FileSystem> MakeFaultyFileSystem(std::shared_ptr<PlatformFaults> faults) {
   faults->OnCreate(L"file_system");

@@ -52,6 +52,11 @@ inline constexpr const wchar_t* kParameterHelperOperations[] = {
     L"MakeParameter",   L"MakeListParameter", L"AppendParameter",  L"ParameterCount",
     L"MakeUploadField", L"AppendUploadField", L"UploadFieldCount"};
 
+// The plan behind an object made by MakeFaultyFileSystem or MakeFaultyParameterHelper; absent
+// for any other object.
+std::shared_ptr<PlatformFaults> FaultsOf(const FileSystem* made);
+std::shared_ptr<PlatformFaults> FaultsOf(const ParameterHelper* made);
+
 std::shared_ptr<FileSystem> MakeFaultyFileSystem(std::shared_ptr<PlatformFaults> faults);
 std::shared_ptr<ParameterHelper> MakeFaultyParameterHelper(std::shared_ptr<PlatformFaults> faults);
 // The screen as the plug-in and the DM's forms see it: `screen` itself, each call counted.

@@ -27,6 +27,7 @@
 #include "dialogs/select_location_form.h"
 #include "scenario.h"
 #include "step_table.h"
+#include "platform_faults.h"
 
 namespace plexudo::host {
 namespace {
@@ -899,7 +900,10 @@ class WindowsModule final : public PlexudoModule, public Bridge {
 
 
   int32_t InterfaceVersion() noexcept override { return kModuleInterfaceVersion; }
-  void InstallPlatform(Platform platform) noexcept override { platform_ = std::move(platform); }
+  void InstallPlatform(Platform platform) noexcept override {
+    platform_ = std::move(platform);
+    faults_.reset();
+  }
   std::shared_ptr<IConnection> CreateConnection() noexcept override {
     try {
       const int64_t id = channel_->Call("create_connection", {}).at(0).i;
@@ -1077,6 +1081,10 @@ class WindowsModule final : public PlexudoModule, public Bridge {
         return {};
       }
       if (name == "host_invoke") return {HostInvoke(v)};
+      if (name == "platform_call") {
+        PlatformCall(Wide(v.at(0).s), Wide(v.at(1).s));
+        return {};
+      }
       if (name == "pointer") {
         if (platform_.screen)
           platform_.screen->SetMousePointer(v.at(0).i ? MousePointer::Hourglass : MousePointer::Default);
@@ -1142,7 +1150,25 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     if (platform_.screen) platform_.screen->ShowModal(mirror);
   }
 
+  // The DLL makes its own Windows file system and record helper; each of their creations and
+  // calls passes the station's plan here first and raises as the station's own object would.
+  void PlatformCall(const std::wstring& object, const std::wstring& operation) {
+    if (object == L"create") {
+      if (operation == L"file_system" && platform_.create_file_system) {
+        const auto made = platform_.create_file_system();
+        if (auto faults = FaultsOf(made.get())) faults_ = std::move(faults);
+      }
+      if (operation == L"parameter_helper" && platform_.create_parameter_helper) {
+        const auto made = platform_.create_parameter_helper();
+        if (auto faults = FaultsOf(made.get())) faults_ = std::move(faults);
+      }
+      return;
+    }
+    if (faults_) faults_->OnCall(object, operation);
+  }
+
   Platform platform_;
+  std::shared_ptr<PlatformFaults> faults_;
   std::unique_ptr<bridge::Channel> channel_;
   pid_t child_ = -1;
   int to_child_ = -1, from_child_ = -1;
@@ -1241,11 +1267,8 @@ std::optional<std::string> WindowsSkipOfStep(const Step& step) {
   for (const auto& fault : step.faults)
     switch (fault.kind) {
       case Fault::Kind::ScreenRaises:
-      case Fault::Kind::FileSystemRaises:
       case Fault::Kind::ParameterHelperRaises:
-      case Fault::Kind::CreateRaises:
-        return "a fault of the screen, the file system or the parameter helper: the DLL uses the Windows "
-               "platform's own";
+        return "a fault of the screen or the parameter helper: the DLL uses the Windows platform's own";
       default:
         break;
     }

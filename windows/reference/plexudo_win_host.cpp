@@ -883,6 +883,23 @@ Function ScenarioExport(const char* name) {
   return found;
 }
 
+// The fault plan of the station's file system and parameter helper, asked by the scenario copy
+// of the DLL before each of their calls and creations: S_FALSE with the fault when one is due.
+HRESULT WINAPI PlatformCallHook(const wchar_t* object, const wchar_t* operation, LONG* number, BSTR* description) {
+  try {
+    g_channel->Call("platform_call", {Value::Text(reinterpret_cast<const char16_t*>(object)),
+                                      Value::Text(reinterpret_cast<const char16_t*>(operation))});
+    return S_OK;
+  } catch (const RemoteError& error) {
+    *number = error.number;
+    *description = SysAllocStringLen(reinterpret_cast<const wchar_t*>(error.description.data()),
+                                      static_cast<UINT>(error.description.size()));
+    return S_FALSE;
+  } catch (...) {
+    return S_OK;
+  }
+}
+
 // SharedEDocs as the DLL's _EDocs_Class; the missing-object error of the core when it is absent.
 pw::ComPtr<::_EDocs_Class> SharedEDocsObject(bool create) {
   using Function = HRESULT (*)(BOOL, IDispatch**);
@@ -1111,6 +1128,9 @@ Values Serve(const std::string& name, Values& values) {
   if (name == "create_connection") {
     CLSID clsid{};
     if (FAILED(CLSIDFromProgID(L"Plexudo.Connection_Class", &clsid))) return {Value::Object(0)};
+    // The DLL's file system and parameter helper are made by the connection: the plan goes in first.
+    using PlanFunction = HRESULT (*)(decltype(&PlatformCallHook));
+    Check(ScenarioExport<PlanFunction>("PlexudoScenarioPlatformFaults")(&PlatformCallHook));
     ::IConnection* connection = nullptr;
     const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, __uuidof(::IConnection),
                                         reinterpret_cast<void**>(&connection));

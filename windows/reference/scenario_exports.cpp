@@ -8,10 +8,128 @@
 #include "com/com_support.h"
 #include "com/objects.h"
 #include "dm/edocs_class.h"
+#include "foundation/handled_error.h"
 #include "foundation/shared_objects.h"
+#include "platform/platform.h"
 
 using namespace plexudo::windows;
 using plexudo::SharedEDocs;
+
+namespace {
+
+// Asks the host whether a call of the file system or the parameter helper (object "FileSystem",
+// "ParameterHelper"), or a creation of one (object "create", operation "file_system",
+// "parameter_helper"), raises: S_FALSE with the number and description of the planned fault.
+using PlatformCallHook = HRESULT(WINAPI*)(const wchar_t* object, const wchar_t* operation, LONG* number,
+                                          BSTR* description);
+PlatformCallHook g_platform_hook = nullptr;
+
+void RaiseIfPlanned(const wchar_t* object, const wchar_t* operation) {
+  if (!g_platform_hook) return;
+  LONG number = 0;
+  BSTR description = nullptr;
+  if (g_platform_hook(object, operation, &number, &description) != S_FALSE) return;
+  std::wstring text = description ? std::wstring(description, SysStringLen(description)) : std::wstring();
+  SysFreeString(description);
+  throw plexudo::HandledError(number, std::move(text));
+}
+
+// The Windows file system, each call first offered to the host's fault plan.
+class PlannedFileSystem final : public plexudo::FileSystem {
+ public:
+  explicit PlannedFileSystem(std::shared_ptr<plexudo::FileSystem> real) : real_(std::move(real)) {}
+  std::wstring GetFileName(const std::wstring& path) override {
+    RaiseIfPlanned(L"FileSystem", L"GetFileName");
+    return real_->GetFileName(path);
+  }
+  std::wstring GetExtensionName(const std::wstring& path) override {
+    RaiseIfPlanned(L"FileSystem", L"GetExtensionName");
+    return real_->GetExtensionName(path);
+  }
+  bool FileExists(const std::wstring& path) override {
+    RaiseIfPlanned(L"FileSystem", L"FileExists");
+    return real_->FileExists(path);
+  }
+  void CopyFile(const std::wstring& source, const std::wstring& target, bool overwrite) override {
+    RaiseIfPlanned(L"FileSystem", L"CopyFile");
+    real_->CopyFile(source, target, overwrite);
+  }
+  std::wstring Separator() override { return real_->Separator(); }
+
+ private:
+  std::shared_ptr<plexudo::FileSystem> real_;
+};
+
+// The record helper, each call first offered to the host's fault plan.
+class PlannedParameterHelper final : public plexudo::ParameterHelper {
+ public:
+  explicit PlannedParameterHelper(std::shared_ptr<plexudo::ParameterHelper> real) : real_(std::move(real)) {}
+  plexudo::PluginParameter MakeParameter(const std::wstring& identifier, const std::wstring& display_name,
+                                         int32_t kind, const std::wstring& default_value,
+                                         const std::wstring& description, bool flag) override {
+    RaiseIfPlanned(L"ParameterHelper", L"MakeParameter");
+    return real_->MakeParameter(identifier, display_name, kind, default_value, description, flag);
+  }
+  plexudo::PluginParameter MakeListParameter(const std::wstring& identifier, const std::wstring& display_name,
+                                             int32_t kind, const std::wstring& default_value,
+                                             const std::wstring& description,
+                                             const std::vector<std::wstring>& choices, bool flag) override {
+    RaiseIfPlanned(L"ParameterHelper", L"MakeListParameter");
+    return real_->MakeListParameter(identifier, display_name, kind, default_value, description, choices, flag);
+  }
+  void AppendParameter(std::vector<plexudo::PluginParameter>& parameters,
+                       const plexudo::PluginParameter& record) override {
+    RaiseIfPlanned(L"ParameterHelper", L"AppendParameter");
+    real_->AppendParameter(parameters, record);
+  }
+  int32_t ParameterCount(const std::vector<plexudo::PluginParameter>& parameters) override {
+    RaiseIfPlanned(L"ParameterHelper", L"ParameterCount");
+    return real_->ParameterCount(parameters);
+  }
+  plexudo::UploadField MakeUploadField(const std::wstring& name, const std::wstring& value, bool first_switch,
+                                       const std::vector<std::wstring>& type_list, const std::wstring& type_name,
+                                       bool second_switch, bool third_switch, int32_t number_1, int32_t number_2,
+                                       bool fourth_switch) override {
+    RaiseIfPlanned(L"ParameterHelper", L"MakeUploadField");
+    return real_->MakeUploadField(name, value, first_switch, type_list, type_name, second_switch, third_switch,
+                                  number_1, number_2, fourth_switch);
+  }
+  void AppendUploadField(std::vector<plexudo::UploadField>& fields, const plexudo::UploadField& record) override {
+    RaiseIfPlanned(L"ParameterHelper", L"AppendUploadField");
+    real_->AppendUploadField(fields, record);
+  }
+  int32_t UploadFieldCount(const std::vector<plexudo::UploadField>& fields) override {
+    RaiseIfPlanned(L"ParameterHelper", L"UploadFieldCount");
+    return real_->UploadFieldCount(fields);
+  }
+
+ private:
+  std::shared_ptr<plexudo::ParameterHelper> real_;
+};
+
+}  // namespace
+
+// Puts the file system and the parameter helper the DLL creates under the host's fault plan:
+// each creation and each call first asks `hook`. Once per load of the DLL, before the first object.
+extern "C" __declspec(dllexport) HRESULT PlexudoScenarioPlatformFaults(PlatformCallHook hook) {
+  return Barrier(IID_IUnknown, [&] {
+    InstallPlatformOnce();
+    const bool wrapped = g_platform_hook != nullptr;
+    g_platform_hook = hook;
+    if (wrapped || !hook) return;
+    plexudo::Platform platform = plexudo::CurrentPlatform();
+    platform.create_file_system = [real = platform.create_file_system]() -> std::shared_ptr<plexudo::FileSystem> {
+      RaiseIfPlanned(L"create", L"file_system");
+      return std::make_shared<PlannedFileSystem>(real());
+    };
+    platform.create_parameter_helper = [real = platform.create_parameter_helper]()
+        -> std::shared_ptr<plexudo::ParameterHelper> {
+      RaiseIfPlanned(L"create", L"parameter_helper");
+      return std::make_shared<PlannedParameterHelper>(real());
+    };
+    plexudo::InstallPlatform(std::move(platform));
+  });
+}
 
 // An _EDocs_Class object on SharedEDocs: with `create`, on a new EDocs_Class made the shared one,
 // as IConnection_Connect makes it on first use. S_FALSE and no object when SharedEDocs is absent.
