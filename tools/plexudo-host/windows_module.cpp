@@ -1267,8 +1267,7 @@ std::optional<std::string> WindowsSkipOfStep(const Step& step) {
   for (const auto& fault : step.faults)
     switch (fault.kind) {
       case Fault::Kind::ScreenRaises:
-      case Fault::Kind::ParameterHelperRaises:
-        return "a fault of the screen or the parameter helper: the DLL uses the Windows platform's own";
+        return "a fault of the screen: the DLL uses the Windows platform's own";
       default:
         break;
     }
