@@ -15,7 +15,23 @@ void ReferenceScreen::RaiseAt(const std::wstring& operation, int nth, int32_t nu
   faults_.push_back({operation, nth < 1 ? 1 : nth, number, description, after});
 }
 
+bool ReferenceScreen::TakePlanned(const std::wstring& operation, int32_t& number, std::wstring& description,
+                                  bool& after) {
+  const bool held = plan_held_;
+  plan_held_ = false;
+  Fault fault;
+  const bool fires = TakeFault(operation, fault);
+  plan_held_ = held;
+  if (fires) {
+    number = fault.number;
+    description = fault.description;
+    after = fault.after;
+  }
+  return fires;
+}
+
 bool ReferenceScreen::TakeFault(const std::wstring& operation, Fault& fired) {
+  if (plan_held_) return false;
   bool fires = false;
   for (auto it = faults_.begin(); it != faults_.end();) {
     if (it->operation == operation && --it->calls_left == 0) {

@@ -39,6 +39,13 @@ class ReferenceScreen : public Screen {
                bool after = false);
   // Forgets the faults not fired yet.
   void StopRaising() { faults_.clear(); }
+  // For a screen that runs elsewhere (the DLL's own under Wine): counts a call of `operation`
+  // there and answers the fault it fires, if any, for that screen to raise.
+  bool TakePlanned(const std::wstring& operation, int32_t& number, std::wstring& description, bool& after);
+  // While held, the calls made here fire no planned fault: they mirror a call of the other
+  // screen, which has counted it already.
+  void set_plan_held(bool held) { plan_held_ = held; }
+  bool plan_held() const { return plan_held_; }
   // The pointer as last set, read without counting as a call.
   MousePointer pointer() const { return pointer_; }
 
@@ -68,6 +75,7 @@ class ReferenceScreen : public Screen {
   std::vector<MousePointer> pointer_changes_;
   int beeps_ = 0;
   int do_events_ = 0;
+  bool plan_held_ = false;
   std::vector<Fault> faults_;
 };
 

@@ -109,6 +109,7 @@ class CountingScreen : public Screen {
     faults_->Count(L"Screen", L"DoEvents");
     screen_->DoEvents();
   }
+  const std::shared_ptr<Screen>& screen() const { return screen_; }
 
  private:
   std::shared_ptr<Screen> screen_;
@@ -163,6 +164,11 @@ std::shared_ptr<PlatformFaults> FaultsOf(const ParameterHelper* made) {
 std::shared_ptr<FileSystem> MakeFaultyFileSystem(std::shared_ptr<PlatformFaults> faults) {
   faults->OnCreate(L"file_system");
   return std::make_shared<FaultyFileSystem>(std::move(faults));
+}
+
+std::shared_ptr<Screen> CountedScreenOf(const Screen* counting) {
+  const auto* counted = dynamic_cast<const CountingScreen*>(counting);
+  return counted ? counted->screen() : nullptr;
 }
 
 std::shared_ptr<Screen> MakeCountingScreen(std::shared_ptr<Screen> screen, std::shared_ptr<PlatformFaults> faults) {

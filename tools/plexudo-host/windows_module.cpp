@@ -28,6 +28,7 @@
 #include "scenario.h"
 #include "step_table.h"
 #include "platform_faults.h"
+#include "reference/platform/reference_screen.h"
 
 namespace plexudo::host {
 namespace {
@@ -1081,16 +1082,15 @@ class WindowsModule final : public PlexudoModule, public Bridge {
         return {};
       }
       if (name == "host_invoke") return {HostInvoke(v)};
-      if (name == "platform_call") {
-        PlatformCall(Wide(v.at(0).s), Wide(v.at(1).s));
-        return {};
-      }
+      if (name == "platform_call") return PlatformCall(Wide(v.at(0).s), Wide(v.at(1).s));
       if (name == "pointer") {
+        const PlanHeld held(ReferenceScreenOf());
         if (platform_.screen)
           platform_.screen->SetMousePointer(v.at(0).i ? MousePointer::Hourglass : MousePointer::Default);
         return {};
       }
       if (name == "beep") {
+        const PlanHeld held(ReferenceScreenOf());
         if (platform_.screen) platform_.screen->Beep();
         return {};
       }
@@ -1105,6 +1105,7 @@ class WindowsModule final : public PlexudoModule, public Bridge {
         return {TextValue(platform_.clock->FormatShortDate(static_cast<int>(v.at(0).i), static_cast<int>(v.at(1).i),
                                                            static_cast<int>(v.at(2).i)))};
       if (name == "form") {
+        const PlanHeld held(ReferenceScreenOf());
         ShowForm(v.at(0));
         return {};
       }
@@ -1152,7 +1153,16 @@ class WindowsModule final : public PlexudoModule, public Bridge {
 
   // The DLL makes its own Windows file system and record helper; each of their creations and
   // calls passes the station's plan here first and raises as the station's own object would.
-  void PlatformCall(const std::wstring& object, const std::wstring& operation) {
+  // A screen call answers the fault it fires: {fires, number, description, after}.
+  Values PlatformCall(const std::wstring& object, const std::wstring& operation) {
+    if (object == L"Screen") {
+      int32_t number = 0;
+      std::wstring description;
+      bool after = false;
+      const auto screen = ReferenceScreenOf();
+      if (!screen || !screen->TakePlanned(operation, number, description, after)) return {Value::Bool(false)};
+      return {Value::Bool(true), Value::Int(number), TextValue(description), Value::Bool(after)};
+    }
     if (object == L"create") {
       if (operation == L"file_system" && platform_.create_file_system) {
         const auto made = platform_.create_file_system();
@@ -1162,10 +1172,36 @@ class WindowsModule final : public PlexudoModule, public Bridge {
         const auto made = platform_.create_parameter_helper();
         if (auto faults = FaultsOf(made.get())) faults_ = std::move(faults);
       }
-      return;
+      return {};
     }
     if (faults_) faults_->OnCall(object, operation);
+    return {};
   }
+
+  // The station's reference screen, behind its call counter.
+  std::shared_ptr<reference::ReferenceScreen> ReferenceScreenOf() const {
+    return std::dynamic_pointer_cast<reference::ReferenceScreen>(CountedScreenOf(platform_.screen.get()));
+  }
+  // The DLL's screen counted these calls and took their faults already: the mirrored call here
+  // fires none. The DM's own forms, shown on this side, still do.
+  class PlanHeld {
+   public:
+    explicit PlanHeld(std::shared_ptr<reference::ReferenceScreen> screen) : screen_(std::move(screen)) {
+      if (screen_) {
+        was_ = screen_->plan_held();
+        screen_->set_plan_held(true);
+      }
+    }
+    PlanHeld(const PlanHeld&) = delete;
+    PlanHeld& operator=(const PlanHeld&) = delete;
+    ~PlanHeld() {
+      if (screen_) screen_->set_plan_held(was_);
+    }
+
+   private:
+    std::shared_ptr<reference::ReferenceScreen> screen_;
+    bool was_ = false;
+  };
 
   Platform platform_;
   std::shared_ptr<PlatformFaults> faults_;
@@ -1266,8 +1302,6 @@ std::unique_ptr<WindowsSession> PrepareWindows(const std::filesystem::path& buil
 std::optional<std::string> WindowsSkipOfStep(const Step& step) {
   for (const auto& fault : step.faults)
     switch (fault.kind) {
-      case Fault::Kind::ScreenRaises:
-        return "a fault of the screen: the DLL uses the Windows platform's own";
       default:
         break;
     }

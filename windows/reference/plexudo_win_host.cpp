@@ -883,18 +883,25 @@ Function ScenarioExport(const char* name) {
   return found;
 }
 
-// The fault plan of the station's file system and parameter helper, asked by the scenario copy
-// of the DLL before each of their calls and creations: S_FALSE with the fault when one is due.
-HRESULT WINAPI PlatformCallHook(const wchar_t* object, const wchar_t* operation, LONG* number, BSTR* description) {
-  try {
-    g_channel->Call("platform_call", {Value::Text(reinterpret_cast<const char16_t*>(object)),
-                                      Value::Text(reinterpret_cast<const char16_t*>(operation))});
-    return S_OK;
-  } catch (const RemoteError& error) {
-    *number = error.number;
-    *description = SysAllocStringLen(reinterpret_cast<const wchar_t*>(error.description.data()),
-                                      static_cast<UINT>(error.description.size()));
+// The station's fault plan of the screen, the file system and the parameter helper, asked by the
+// scenario copy of the DLL before each of their calls and creations: S_FALSE with the fault
+// when one is due (and, for the screen, whether it comes once the call has done its work).
+HRESULT WINAPI PlatformCallHook(const wchar_t* object, const wchar_t* operation, LONG* number, BSTR* description,
+                                BOOL* after) {
+  *after = FALSE;
+  auto fault = [&](int64_t n, const std::u16string& text) {
+    *number = static_cast<LONG>(n);
+    *description = SysAllocStringLen(reinterpret_cast<const wchar_t*>(text.data()), static_cast<UINT>(text.size()));
     return S_FALSE;
+  };
+  try {
+    const Values answer = g_channel->Call("platform_call", {Value::Text(reinterpret_cast<const char16_t*>(object)),
+                                                            Value::Text(reinterpret_cast<const char16_t*>(operation))});
+    if (answer.size() < 4 || !answer[0].b) return S_OK;
+    *after = answer[3].b ? TRUE : FALSE;
+    return fault(answer[1].i, answer[2].s);
+  } catch (const RemoteError& error) {
+    return fault(error.number, error.description);
   } catch (...) {
     return S_OK;
   }

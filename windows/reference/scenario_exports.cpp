@@ -19,20 +19,74 @@ namespace {
 
 // Asks the host whether a call of the file system or the parameter helper (object "FileSystem",
 // "ParameterHelper"), or a creation of one (object "create", operation "file_system",
-// "parameter_helper"), raises: S_FALSE with the number and description of the planned fault.
+// "parameter_helper"), or of the screen ("Screen"), raises: S_FALSE with the number and
+// description of the planned fault, and for the screen whether it raises once the call is done.
 using PlatformCallHook = HRESULT(WINAPI*)(const wchar_t* object, const wchar_t* operation, LONG* number,
-                                          BSTR* description);
+                                          BSTR* description, BOOL* after);
 PlatformCallHook g_platform_hook = nullptr;
 
-void RaiseIfPlanned(const wchar_t* object, const wchar_t* operation) {
-  if (!g_platform_hook) return;
+// The fault due at this call, if any: raised at once unless it comes after the call's work.
+struct PlannedFault {
+  bool fires = false;
+  bool after = false;
   LONG number = 0;
+  std::wstring description;
+
+  void Raise() const {
+    if (fires) throw plexudo::HandledError(number, description);
+  }
+};
+
+PlannedFault AskPlan(const wchar_t* object, const wchar_t* operation) {
+  PlannedFault fault;
+  if (!g_platform_hook) return fault;
   BSTR description = nullptr;
-  if (g_platform_hook(object, operation, &number, &description) != S_FALSE) return;
-  std::wstring text = description ? std::wstring(description, SysStringLen(description)) : std::wstring();
+  BOOL after = FALSE;
+  fault.fires = g_platform_hook(object, operation, &fault.number, &description, &after) == S_FALSE;
+  if (description) fault.description.assign(description, SysStringLen(description));
   SysFreeString(description);
-  throw plexudo::HandledError(number, std::move(text));
+  fault.after = after != FALSE;
+  if (fault.fires && !fault.after) fault.Raise();
+  return fault;
 }
+
+void RaiseIfPlanned(const wchar_t* object, const wchar_t* operation) { AskPlan(object, operation).Raise(); }
+
+// The Win32 screen, each call first offered to the host's fault plan; a fault planned after
+// the call raises once the call has done its work (a form after the operator answered it).
+class PlannedScreen final : public plexudo::Screen {
+ public:
+  explicit PlannedScreen(std::shared_ptr<plexudo::Screen> real) : real_(std::move(real)) {}
+  void ShowModal(plexudo::FormModel& form) override {
+    const PlannedFault fault = AskPlan(L"Screen", L"ShowModal");
+    real_->ShowModal(form);
+    fault.Raise();
+  }
+  void SetMousePointer(plexudo::MousePointer pointer) override {
+    const PlannedFault fault = AskPlan(L"Screen", L"SetMousePointer");
+    real_->SetMousePointer(pointer);
+    fault.Raise();
+  }
+  plexudo::MousePointer GetMousePointer() override {
+    const PlannedFault fault = AskPlan(L"Screen", L"GetMousePointer");
+    const plexudo::MousePointer pointer = real_->GetMousePointer();
+    fault.Raise();
+    return pointer;
+  }
+  void Beep() override {
+    const PlannedFault fault = AskPlan(L"Screen", L"Beep");
+    real_->Beep();
+    fault.Raise();
+  }
+  void DoEvents() override {
+    const PlannedFault fault = AskPlan(L"Screen", L"DoEvents");
+    real_->DoEvents();
+    fault.Raise();
+  }
+
+ private:
+  std::shared_ptr<plexudo::Screen> real_;
+};
 
 // The Windows file system, each call first offered to the host's fault plan.
 class PlannedFileSystem final : public plexudo::FileSystem {
@@ -109,8 +163,8 @@ class PlannedParameterHelper final : public plexudo::ParameterHelper {
 
 }  // namespace
 
-// Puts the file system and the parameter helper the DLL creates under the host's fault plan:
-// each creation and each call first asks `hook`. Once per load of the DLL, before the first object.
+// Puts the screen, and the file system and the parameter helper the DLL creates, under the
+// host's fault plan: each creation and each call first asks `hook`. Once per load of the DLL, before the first object.
 extern "C" __declspec(dllexport) HRESULT PlexudoScenarioPlatformFaults(PlatformCallHook hook) {
   return Barrier(IID_IUnknown, [&] {
     InstallPlatformOnce();
@@ -118,6 +172,7 @@ extern "C" __declspec(dllexport) HRESULT PlexudoScenarioPlatformFaults(PlatformC
     g_platform_hook = hook;
     if (wrapped || !hook) return;
     plexudo::Platform platform = plexudo::CurrentPlatform();
+    platform.screen = std::make_shared<PlannedScreen>(platform.screen);
     platform.create_file_system = [real = platform.create_file_system]() -> std::shared_ptr<plexudo::FileSystem> {
       RaiseIfPlanned(L"create", L"file_system");
       return std::make_shared<PlannedFileSystem>(real());
