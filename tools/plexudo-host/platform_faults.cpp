@@ -110,6 +110,7 @@ class CountingScreen : public Screen {
     screen_->DoEvents();
   }
   const std::shared_ptr<Screen>& screen() const { return screen_; }
+  const std::shared_ptr<PlatformFaults>& faults() const { return faults_; }
 
  private:
   std::shared_ptr<Screen> screen_;
@@ -169,6 +170,11 @@ std::shared_ptr<FileSystem> MakeFaultyFileSystem(std::shared_ptr<PlatformFaults>
 std::shared_ptr<Screen> CountedScreenOf(const Screen* counting) {
   const auto* counted = dynamic_cast<const CountingScreen*>(counting);
   return counted ? counted->screen() : nullptr;
+}
+
+std::shared_ptr<PlatformFaults> FaultsOf(const Screen* counting) {
+  const auto* counted = dynamic_cast<const CountingScreen*>(counting);
+  return counted ? counted->faults() : nullptr;
 }
 
 std::shared_ptr<Screen> MakeCountingScreen(std::shared_ptr<Screen> screen, std::shared_ptr<PlatformFaults> faults) {

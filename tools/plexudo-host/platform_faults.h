@@ -60,8 +60,10 @@ std::shared_ptr<PlatformFaults> FaultsOf(const ParameterHelper* made);
 std::shared_ptr<FileSystem> MakeFaultyFileSystem(std::shared_ptr<PlatformFaults> faults);
 std::shared_ptr<ParameterHelper> MakeFaultyParameterHelper(std::shared_ptr<PlatformFaults> faults);
 // The screen as the plug-in and the DM's forms see it: `screen` itself, each call counted.
-// The screen inside one made by MakeCountingScreen; absent for any other.
+// The screen inside one made by MakeCountingScreen, and the plan that counts its calls; absent
+// for any other.
 std::shared_ptr<Screen> CountedScreenOf(const Screen* counting);
+std::shared_ptr<PlatformFaults> FaultsOf(const Screen* counting);
 std::shared_ptr<Screen> MakeCountingScreen(std::shared_ptr<Screen> screen, std::shared_ptr<PlatformFaults> faults);
 
 }  // namespace plexudo::host

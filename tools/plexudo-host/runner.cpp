@@ -640,10 +640,9 @@ std::string StepName(const Step& step, int index) {
 
 // Skips of the platform (--windows), and the checks skipped across the run.
 PlatformSkips g_skips;
-// The warnings that mark a step the platform skipped, a later step that did not hold after one,
-// and a step with checks skipped; the summary counts them (across child processes too).
+// The warnings that mark a step the platform skipped and a step with checks skipped; the
+// summary counts them (across child processes too).
 constexpr char kSkippedStep[] = "skipped on this platform: ";
-constexpr char kAfterSkippedStep[] = "after a skipped step: ";
 constexpr char kSkippedChecks[] = "checks skipped on this platform: ";
 
 CaseResult RunStep(Station& station, const Step& step, int index, std::ostream& out, const RunOptions& options,
@@ -844,7 +843,7 @@ constexpr char kWorkFolderPrefix[] = "plexudo-host-";
 void SetPlatformSkips(PlatformSkips skips) { g_skips = std::move(skips); }
 
 std::string PlatformSkipsLine(const std::vector<SuiteResult>& suites) {
-  int steps = 0, after = 0, checks = 0;
+  int steps = 0, checks = 0;
   auto marked = [](const CaseResult& one, const char* mark) {
     for (const auto& warning : one.warnings)
       if (warning.rfind(mark, 0) == 0) return true;
@@ -853,12 +852,10 @@ std::string PlatformSkipsLine(const std::vector<SuiteResult>& suites) {
   for (const auto& suite : suites)
     for (const auto& one : suite.cases) {
       steps += marked(one, kSkippedStep);
-      after += marked(one, kAfterSkippedStep);
       checks += marked(one, kSkippedChecks);
     }
-  if (steps + after + checks == 0) return "";
-  std::string line = "; skipped on this platform (docs/windows.md): " + std::to_string(steps) + " steps, " +
-                     std::to_string(after) + " later steps that did not hold after them";
+  if (steps + checks == 0) return "";
+  std::string line = "; skipped on this platform (docs/windows.md): " + std::to_string(steps) + " steps";
   if (checks) line += ", checks of " + std::to_string(checks) + " steps";
   return line;
 }
@@ -1042,7 +1039,6 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
   for (size_t i = 0; i < scenario.steps.size(); ++i)
     if (options.Selects(static_cast<int>(i) + 1, scenario.steps[i])) last_selected = static_cast<int>(i) + 1;
   std::vector<std::string> setup_notes;
-  bool platform_skipped = false;  // a step of this scenario was skipped on this platform
   int index = 1;
   for (const auto& step : scenario.steps) {
     const int number = index++;
@@ -1068,14 +1064,6 @@ RunOutcome RunScenario(const Scenario& scenario, PlexudoModule& module, std::sha
     CaseResult one = RunStep(station, step, number, out, options, file);
     while (!one.failures.empty() && options.retry && options.retry(step, one))
       one = RunStep(station, step, number, out, options, file);
-    if (one.skipped) platform_skipped = true;
-    if (platform_skipped && !one.failures.empty()) {
-      out << kIndent << Paint("skipped", kYellow, options)
-          << ": does not hold after a step skipped on this platform (docs/windows.md)\n";
-      for (auto& failure : one.failures) one.warnings.push_back(kAfterSkippedStep + failure);
-      one.failures.clear();
-      one.skipped = true;
-    }
     for (auto& note : setup_notes) {
       out << kIndent << Paint("warning", kYellow, options) << ": " << note << "\n";
       one.warnings.push_back(std::move(note));

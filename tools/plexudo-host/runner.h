@@ -62,9 +62,7 @@ struct RunOutcome {
 
 // --windows: why a step, or a check of a step's expectations, has no meaning on the platform the
 // plug-in runs on (docs/windows.md); every run of the process (the sweep's too) skips it with its
-// reason printed, and counts it. Once a step of a scenario was skipped, a later step of it that
-// does not hold is counted as skipped too, its failures printed: it may depend on what the
-// skipped step would have done.
+// reason printed, and counts it. The steps after a skipped one run and are checked as any.
 struct PlatformSkips {
   std::function<std::optional<std::string>(const Step&)> step;
   std::function<std::optional<std::string>(const Expectations&)> checks;

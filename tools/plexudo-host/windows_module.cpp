@@ -1085,13 +1085,13 @@ class WindowsModule final : public PlexudoModule, public Bridge {
       if (name == "platform_call") return PlatformCall(Wide(v.at(0).s), Wide(v.at(1).s));
       if (name == "pointer") {
         const PlanHeld held(ReferenceScreenOf());
-        if (platform_.screen)
-          platform_.screen->SetMousePointer(v.at(0).i ? MousePointer::Hourglass : MousePointer::Default);
+        if (const auto screen = MirrorScreen())
+          screen->SetMousePointer(v.at(0).i ? MousePointer::Hourglass : MousePointer::Default);
         return {};
       }
       if (name == "beep") {
         const PlanHeld held(ReferenceScreenOf());
-        if (platform_.screen) platform_.screen->Beep();
+        if (const auto screen = MirrorScreen()) screen->Beep();
         return {};
       }
       if (name == "clock_now") {
@@ -1148,7 +1148,7 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     MirrorForm mirror(*pattern, *channel_);
     mirror.Take(snapshot);
     if (!mirror.loaded()) return;
-    if (platform_.screen) platform_.screen->ShowModal(mirror);
+    if (const auto screen = MirrorScreen()) screen->ShowModal(mirror);
   }
 
   // The DLL makes its own Windows file system and record helper; each of their creations and
@@ -1156,6 +1156,7 @@ class WindowsModule final : public PlexudoModule, public Bridge {
   // A screen call answers the fault it fires: {fires, number, description, after}.
   Values PlatformCall(const std::wstring& object, const std::wstring& operation) {
     if (object == L"Screen") {
+      if (const auto faults = FaultsOf(platform_.screen.get())) faults->Count(object, operation);
       int32_t number = 0;
       std::wstring description;
       bool after = false;
@@ -1178,6 +1179,12 @@ class WindowsModule final : public PlexudoModule, public Bridge {
     return {};
   }
 
+  // The screen the DLL's forwarded pointer, beeps and forms are mirrored on: behind the call
+  // counter, as the DLL's screen counted the call already.
+  std::shared_ptr<Screen> MirrorScreen() const {
+    if (auto inner = CountedScreenOf(platform_.screen.get())) return inner;
+    return platform_.screen;
+  }
   // The station's reference screen, behind its call counter.
   std::shared_ptr<reference::ReferenceScreen> ReferenceScreenOf() const {
     return std::dynamic_pointer_cast<reference::ReferenceScreen>(CountedScreenOf(platform_.screen.get()));
@@ -1299,14 +1306,9 @@ std::unique_ptr<WindowsSession> PrepareWindows(const std::filesystem::path& buil
   return std::make_unique<WindowsSession>(build_folder, arch);
 }
 
-std::optional<std::string> WindowsSkipOfStep(const Step& step) {
-  for (const auto& fault : step.faults)
-    switch (fault.kind) {
-      default:
-        break;
-    }
-  return std::nullopt;
-}
+// Every step runs through the DLL: the faults of the screen, the file system and the parameter
+// helper reach the DLL's own through the scenario copy's plan (PlexudoScenarioPlatformFaults).
+std::optional<std::string> WindowsSkipOfStep(const Step&) { return std::nullopt; }
 
 std::optional<std::string> WindowsSkipOfExpectations(const Expectations&) { return std::nullopt; }
 
