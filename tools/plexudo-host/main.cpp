@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
                                    "invariant held, 1 when one failed, 2 when a scenario cannot be read");
   std::vector<std::string> swept;
   plexudo::host::SweepOptions sweep_options;
-  sweep->add_option("SCENARIO", swept, "scenario files (YAML)")->required();
+  sweep->add_option("SCENARIO", swept, "scenario files (YAML) or folders of them")->required();
   sweep->add_option("--junit", sweep_options.junit, "also write the results as JUnit XML to FILE")->type_name("FILE");
   sweep->add_flag("--once", sweep_options.once,
                   "only run the scenario as it is, without an added fault, checking the invariants "
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
       return code;
     }
     if (*sweep) {
-      std::vector<std::filesystem::path> files(swept.begin(), swept.end());
+      const auto files = ScenarioFilesOf(std::vector<std::filesystem::path>(swept.begin(), swept.end()));
       std::cout << "plug-in " << source.shown << "\n\n";
       return SweepIsolated(files, source, std::cout, sweep_options, isolation);
     }

@@ -565,6 +565,8 @@ int SweepFile(const std::filesystem::path& file, PlexudoModule& module, std::ost
   const auto started = std::chrono::steady_clock::now();
   YAML::Node original;
   try {
+    // A folder reaches here only when it holds no scenario: the command line expands the others.
+    if (std::filesystem::is_directory(file)) throw ScenarioError(file.string(), 0, "the folder holds no *.yaml scenario");
     original = YAML::LoadFile(file.string());
     CheckYamlLimits(original, file.string());
     if (!original.IsMap() || !original["steps"] || !original["steps"].IsSequence())
