@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "../../windows/reference/bridge_wire.h"
+#include "../../windows/reference/bridge_records.h"
 #include "dm/dm_client.h"
 #include "foundation/handled_error.h"
 #include "platform/form_model.h"
@@ -37,98 +37,15 @@ using bridge::RemoteError;
 using bridge::Value;
 using bridge::Values;
 
-std::u16string U16(const std::wstring& text) {
-  std::u16string out;
-  for (wchar_t c : text) {
-    auto code = static_cast<uint32_t>(c);
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-  }
-  return out;
-}
-std::wstring Wide(const std::u16string& text) {
-  std::wstring out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t code = text[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    out.push_back(static_cast<wchar_t>(code));
-  }
-  return out;
-}
-
-Value TextValue(const std::wstring& text) { return Value::Text(U16(text)); }
-Value TextsValue(const std::vector<std::wstring>& texts) {
-  Values items;
-  for (const auto& t : texts) items.push_back(TextValue(t));
-  return Value::Array(std::move(items));
-}
-std::vector<std::wstring> TextsOf(const Value& v) {
-  std::vector<std::wstring> texts;
-  for (const auto& item : v.items) texts.push_back(Wide(item.s));
-  return texts;
-}
-Value ParametersValue(const std::vector<PluginParameter>& parameters) {
-  Values items;
-  for (const auto& p : parameters)
-    items.push_back(Value::Array({TextValue(p.identifier), TextValue(p.display_name), TextValue(p.value),
-                                  Value::Int(p.kind), TextValue(p.description), TextsValue(p.choices),
-                                  TextValue(p.further_text), Value::Bool(p.flag)}));
-  return Value::Array(std::move(items));
-}
-std::vector<PluginParameter> ParametersOf(const Value& v) {
-  std::vector<PluginParameter> parameters;
-  for (const auto& item : v.items) {
-    const auto& f = item.items;
-    PluginParameter p;
-    p.identifier = Wide(f.at(0).s);
-    p.display_name = Wide(f.at(1).s);
-    p.value = Wide(f.at(2).s);
-    p.kind = static_cast<int32_t>(f.at(3).i);
-    p.description = Wide(f.at(4).s);
-    p.choices = TextsOf(f.at(5));
-    p.further_text = Wide(f.at(6).s);
-    p.flag = f.at(7).b;
-    parameters.push_back(std::move(p));
-  }
-  return parameters;
-}
-Value FieldsValue(const std::vector<UploadField>& fields) {
-  Values items;
-  for (const auto& u : fields)
-    items.push_back(Value::Array({TextValue(u.name), TextValue(u.value), TextValue(u.further_text),
-                                  TextsValue(u.type_list), TextValue(u.type_name), Value::Int(u.switches),
-                                  Value::Int(u.number_1), Value::Int(u.number_2), Value::Int(u.reserved),
-                                  Value::Int(u.next_to_last_flag), Value::Int(u.last_flag)}));
-  return Value::Array(std::move(items));
-}
-std::vector<UploadField> FieldsOf(const Value& v) {
-  std::vector<UploadField> fields;
-  for (const auto& item : v.items) {
-    const auto& f = item.items;
-    UploadField u;
-    u.name = Wide(f.at(0).s);
-    u.value = Wide(f.at(1).s);
-    u.further_text = Wide(f.at(2).s);
-    u.type_list = TextsOf(f.at(3));
-    u.type_name = Wide(f.at(4).s);
-    u.switches = static_cast<int32_t>(f.at(5).i);
-    u.number_1 = static_cast<int32_t>(f.at(6).i);
-    u.number_2 = static_cast<int32_t>(f.at(7).i);
-    u.reserved = static_cast<int32_t>(f.at(8).i);
-    u.next_to_last_flag = static_cast<Bool16>(f.at(9).i);
-    u.last_flag = static_cast<Bool16>(f.at(10).i);
-    fields.push_back(std::move(u));
-  }
-  return fields;
-}
+using bridge::FieldsOf;
+using bridge::FieldsValue;
+using bridge::ParametersOf;
+using bridge::ParametersValue;
+using bridge::TextsOf;
+using bridge::TextsValue;
+using bridge::TextValue;
+using bridge::U16;
+using bridge::Wide;
 
 // A path the DLL made from a Linux path (a path of drive Z: under Wine) carries the separator it
 // joins with, \; shown with the Linux one, as the scenarios write it. Only a path that starts

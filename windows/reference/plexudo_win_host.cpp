@@ -20,7 +20,7 @@
 #include "com/com_support.h"
 #include "dm/dm_names.h"
 #include "plexudo_h.h"
-#include "reference/bridge_wire.h"
+#include "reference/bridge_records.h"
 
 namespace {
 
@@ -33,78 +33,17 @@ namespace pw = plexudo::windows;
 Channel* g_channel = nullptr;
 std::wstring g_dll_path;
 
-std::u16string U16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+using plexudo::bridge::FieldsOf;
+using plexudo::bridge::FieldsValue;
+using plexudo::bridge::ParametersOf;
+using plexudo::bridge::ParametersValue;
+using plexudo::bridge::TextsOf;
+using plexudo::bridge::TextsValue;
+using plexudo::bridge::U16;
+using plexudo::bridge::Wide;
 std::u16string U16(BSTR text) { return U16(pw::ToWide(text)); }
 
 [[noreturn]] void Fail(const std::wstring& why) { throw RemoteError(5, U16(why)); }
-
-// ---------- values of the host interfaces ----------
-
-Value TextsValue(const std::vector<std::wstring>& texts) {
-  Values items;
-  for (const auto& t : texts) items.push_back(Value::Text(U16(t)));
-  return Value::Array(std::move(items));
-}
-std::vector<std::wstring> TextsOf(const Value& v) {
-  std::vector<std::wstring> texts;
-  for (const auto& item : v.items) texts.push_back(Wide(item.s));
-  return texts;
-}
-Value ParametersValue(const std::vector<plexudo::PluginParameter>& parameters) {
-  Values items;
-  for (const auto& p : parameters)
-    items.push_back(Value::Array({Value::Text(U16(p.identifier)), Value::Text(U16(p.display_name)),
-                                  Value::Text(U16(p.value)), Value::Int(p.kind), Value::Text(U16(p.description)),
-                                  TextsValue(p.choices), Value::Text(U16(p.further_text)), Value::Bool(p.flag)}));
-  return Value::Array(std::move(items));
-}
-std::vector<plexudo::PluginParameter> ParametersOf(const Value& v) {
-  std::vector<plexudo::PluginParameter> parameters;
-  for (const auto& item : v.items) {
-    plexudo::PluginParameter p;
-    const auto& f = item.items;
-    p.identifier = Wide(f.at(0).s);
-    p.display_name = Wide(f.at(1).s);
-    p.value = Wide(f.at(2).s);
-    p.kind = static_cast<int32_t>(f.at(3).i);
-    p.description = Wide(f.at(4).s);
-    p.choices = TextsOf(f.at(5));
-    p.further_text = Wide(f.at(6).s);
-    p.flag = f.at(7).b;
-    parameters.push_back(std::move(p));
-  }
-  return parameters;
-}
-Value FieldsValue(const std::vector<plexudo::UploadField>& fields) {
-  Values items;
-  for (const auto& u : fields)
-    items.push_back(Value::Array({Value::Text(U16(u.name)), Value::Text(U16(u.value)), Value::Text(U16(u.further_text)),
-                                  TextsValue(u.type_list), Value::Text(U16(u.type_name)), Value::Int(u.switches),
-                                  Value::Int(u.number_1), Value::Int(u.number_2), Value::Int(u.reserved),
-                                  Value::Int(u.next_to_last_flag), Value::Int(u.last_flag)}));
-  return Value::Array(std::move(items));
-}
-std::vector<plexudo::UploadField> FieldsOf(const Value& v) {
-  std::vector<plexudo::UploadField> fields;
-  for (const auto& item : v.items) {
-    plexudo::UploadField u;
-    const auto& f = item.items;
-    u.name = Wide(f.at(0).s);
-    u.value = Wide(f.at(1).s);
-    u.further_text = Wide(f.at(2).s);
-    u.type_list = TextsOf(f.at(3));
-    u.type_name = Wide(f.at(4).s);
-    u.switches = static_cast<int32_t>(f.at(5).i);
-    u.number_1 = static_cast<int32_t>(f.at(6).i);
-    u.number_2 = static_cast<int32_t>(f.at(7).i);
-    u.reserved = static_cast<int32_t>(f.at(8).i);
-    u.next_to_last_flag = static_cast<int16_t>(f.at(9).i);
-    u.last_flag = static_cast<int16_t>(f.at(10).i);
-    fields.push_back(std::move(u));
-  }
-  return fields;
-}
 
 // A SAFEARRAY slot for a by-reference argument, destroyed after the call.
 struct ArraySlot {
